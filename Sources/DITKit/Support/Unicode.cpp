@@ -1,0 +1,129 @@
+#include "DITKit/Support/Unicode.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/normalizer2.h>
+#include <unicode/unistr.h>
+#include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+#include <stdexcept>
+
+namespace DITKit {
+namespace {
+
+std::string toUTF8(const icu::UnicodeString& text) {
+    std::string result;
+    text.toUTF8String(result);
+    return result;
+}
+
+icu::UnicodeString fromUTF8(std::string_view text) {
+    return icu::UnicodeString::fromUTF8(
+        icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
+/// One character break iterator per thread: creating one costs far more
+/// than using it, and the report renderer measures every cell.
+icu::BreakIterator& characterBreaks() {
+    thread_local std::unique_ptr<icu::BreakIterator> iterator = [] {
+        UErrorCode status = U_ZERO_ERROR;
+        std::unique_ptr<icu::BreakIterator> made(
+            icu::BreakIterator::createCharacterInstance(icu::Locale::getRoot(), status));
+        if (U_FAILURE(status) || !made) {
+            throw std::runtime_error("ICU character break iterator unavailable");
+        }
+        return made;
+    }();
+    return *iterator;
+}
+
+} // namespace
+
+bool isValidUTF8(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t offset = 0;
+    while (offset < length) {
+        UChar32 c;
+        U8_NEXT(bytes, offset, length, c);
+        if (c < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string canonicalComposition(std::string_view text) {
+    if (!isValidUTF8(text)) {
+        return std::string(text);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("ICU NFC normaliser unavailable");
+    }
+    const auto source = fromUTF8(text);
+    if (nfc->isNormalized(source, status) && U_SUCCESS(status)) {
+        return std::string(text);
+    }
+    status = U_ZERO_ERROR;
+    const auto normalized = nfc->normalize(source, status);
+    if (U_FAILURE(status)) {
+        return std::string(text);
+    }
+    return toUTF8(normalized);
+}
+
+std::string uppercased(std::string_view text) {
+    if (!isValidUTF8(text)) {
+        return std::string(text);
+    }
+    auto source = fromUTF8(text);
+    source.toUpper(icu::Locale::getRoot());
+    return toUTF8(source);
+}
+
+std::vector<std::string_view> graphemes(std::string_view text) {
+    std::vector<std::string_view> pieces;
+    if (text.empty()) {
+        return pieces;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("ICU could not open the text");
+    }
+    auto& breaks = characterBreaks();
+    breaks.setText(utext, status);
+    if (U_SUCCESS(status)) {
+        // With a UTF-8 UText the boundaries are byte offsets into `text`.
+        int32_t start = breaks.first();
+        for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; end = breaks.next()) {
+            pieces.push_back(text.substr(static_cast<std::size_t>(start),
+                                         static_cast<std::size_t>(end - start)));
+            start = end;
+        }
+    }
+    // Leave the shared iterator pointing at nothing of ours before closing the UText.
+    breaks.setText(icu::UnicodeString());
+    utext_close(utext);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("ICU could not break the text into characters");
+    }
+    return pieces;
+}
+
+std::size_t graphemeCount(std::string_view text) {
+    return graphemes(text).size();
+}
+
+std::string codePointSortKey(std::string_view text) {
+    return canonicalComposition(text);
+}
+
+bool codePointLess(std::string_view a, std::string_view b) {
+    return codePointSortKey(a) < codePointSortKey(b);
+}
+
+} // namespace DITKit

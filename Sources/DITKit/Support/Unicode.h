@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// UTF-8 text helpers over ICU. Texts in the engine are UTF-8 std::strings;
+// file names need not be valid UTF-8, so every helper says what it does then.
+namespace DITKit {
+
+/// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
+bool isValidUTF8(std::string_view text);
+
+/// Canonical composition (NFC); text that is not valid UTF-8 comes back unchanged.
+std::string canonicalComposition(std::string_view text);
+
+/// Full Unicode upper-case mapping, independent of the user's locale;
+/// text that is not valid UTF-8 comes back unchanged.
+std::string uppercased(std::string_view text);
+
+/// The characters as the user sees them (extended grapheme clusters), as
+/// slices of `text`; an ill-formed byte counts as one character.
+std::vector<std::string_view> graphemes(std::string_view text);
+
+/// The number of characters as the user sees them.
+std::size_t graphemeCount(std::string_view text);
+
+/// The key that orders texts by Unicode code points after canonical
+/// composition: the NFC text itself (UTF-8 bytes sort in code-point order),
+/// or the raw bytes for text that is not valid UTF-8.
+std::string codePointSortKey(std::string_view text);
+
+/// Orders two texts by their `codePointSortKey`s.
+bool codePointLess(std::string_view a, std::string_view b);
+
+} // namespace DITKit

@@ -1,0 +1,171 @@
+#include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/ProcessRunner.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <future>
+#include <sys/wait.h>
+#include <thread>
+
+using namespace DITKit;
+
+namespace {
+
+ProcessRequest shell(std::string script) {
+    ProcessRequest request;
+    request.executable = "/bin/sh";
+    request.arguments = {"-c", std::move(script)};
+    return request;
+}
+
+/// No child of this process is left, reaped or not.
+void expectNoChildren() {
+    errno = 0;
+    EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
+}
+
+} // namespace
+
+TEST(ProcessRunner, PassesArgumentsAsTheyAreWithoutAShell) {
+    ProcessRequest request;
+    request.executable = "/usr/bin/printf";
+    request.arguments = {"[%s]", "two words", "$(echo no)", "'quoted'", "*", ""};
+    request.standardOutput = ProcessOutput::capture();
+    const auto result = runProcess(request);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standardOutput, "[two words][$(echo no)]['quoted'][*][]");
+    expectNoChildren();
+}
+
+TEST(ProcessRunner, RoutesEachStreamWhereItIsAsked) {
+    TestSupport::TemporaryFolder folder;
+    const std::string script = "echo out; echo err >&2; exit 3";
+
+    auto separate = shell(script);
+    separate.standardOutput = ProcessOutput::capture();
+    separate.standardError = ProcessOutput::capture();
+    auto result = runProcess(separate);
+    EXPECT_EQ(result.status, 3);
+    EXPECT_FALSE(result.endedBySignal);
+    EXPECT_EQ(result.standardOutput, "out\n");
+    EXPECT_EQ(result.standardError, "err\n");
+
+    auto merged = shell(script);
+    merged.standardOutput = ProcessOutput::capture();
+    merged.standardError = ProcessOutput::standardOutput();
+    result = runProcess(merged);
+    EXPECT_EQ(result.standardOutput, "out\nerr\n");
+    EXPECT_EQ(result.standardError, "");
+
+    auto toFiles = shell(script);
+    toFiles.standardOutput = ProcessOutput::discard();
+    toFiles.standardError = ProcessOutput::file(folder / "err.log");
+    result = runProcess(toFiles);
+    EXPECT_EQ(result.standardOutput, "");
+    EXPECT_EQ(TestSupport::readFile(folder / "err.log"), "err\n");
+    EXPECT_EQ(std::filesystem::status(folder / "err.log").permissions() &
+                  std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    expectNoChildren();
+}
+
+TEST(ProcessRunner, StandardInputIsTheNullDevice) {
+    ProcessRequest request;
+    request.executable = "/bin/cat";
+    request.standardOutput = ProcessOutput::capture();
+    const auto result = runProcess(request);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standardOutput, "");
+}
+
+TEST(ProcessRunner, ReadsLargeOutputOnBothPipesWithoutDeadlock) {
+    auto request = shell("head -c 3000000 /dev/zero; head -c 5000000 /dev/zero >&2; echo end");
+    request.standardOutput = ProcessOutput::capture();
+    request.standardError = ProcessOutput::capture();
+    const auto result = runProcess(request);
+    EXPECT_TRUE(result.succeeded());
+    EXPECT_EQ(result.standardOutput.size(), 3000004u);
+    EXPECT_EQ(result.standardError.size(), 5000000u);
+}
+
+TEST(ProcessRunner, ASignalEndingTheChildIsItsStatus) {
+    auto request = shell("kill -KILL $$");
+    const auto result = runProcess(request);
+    EXPECT_TRUE(result.endedBySignal);
+    EXPECT_EQ(result.status, SIGKILL);
+    EXPECT_FALSE(result.succeeded());
+    expectNoChildren();
+}
+
+TEST(ProcessRunner, CancellationSendsTermAndReapsTheChild) {
+    auto request = shell("echo started; exec sleep 30");
+    request.standardOutput = ProcessOutput::capture();
+    int polls = 0;
+    request.isCancelled = [&] {
+        return ++polls >= 3;
+    };
+    request.pollInterval = std::chrono::milliseconds(10);
+    const auto result = runProcess(request);
+    EXPECT_TRUE(result.cancelled);
+    EXPECT_TRUE(result.endedBySignal);
+    EXPECT_EQ(result.status, SIGTERM);
+    EXPECT_EQ(result.standardOutput, "started\n");
+    expectNoChildren();
+}
+
+TEST(ProcessRunner, CancellingWhileAGrandchildHoldsThePipeStillReturns) {
+    // The shell dies on SIGTERM, but the background sleep keeps stdout open.
+    auto request = shell("sleep 30 & wait");
+    request.standardOutput = ProcessOutput::capture();
+    request.isCancelled = [] {
+        return true;
+    };
+    request.pollInterval = std::chrono::milliseconds(10);
+    const auto result = runProcess(request);
+    EXPECT_TRUE(result.cancelled);
+    expectNoChildren();
+}
+
+TEST(ProcessRunner, AMissingExecutableIsAFileSystemError) {
+    ProcessRequest request;
+    request.executable = "/nonexistent/tool";
+    try {
+        runProcess(request);
+        FAIL() << "expected an error";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+        EXPECT_EQ(error.path(), request.executable);
+        EXPECT_EQ(std::string(error.what()), "No such file or directory: /nonexistent/tool");
+    }
+    expectNoChildren();
+}
+
+TEST(ProcessRunner, PipesOfOneRunNeverLeakIntoAnotherThreadsChild) {
+    TestSupport::TemporaryFolder folder;
+    const auto ready = folder / "ready";
+    auto listing = shell("ls /proc/self/fd");
+    listing.standardOutput = ProcessOutput::capture();
+    // Whatever this test process itself inherited shows up in every listing.
+    const auto baseline = runProcess(listing).standardOutput;
+
+    // The first run holds its pipes while it sleeps; meanwhile a second run
+    // from another thread lists the descriptors its own child inherited.
+    auto slow = shell("touch '" + ready.string() + "'; sleep 1");
+    slow.standardOutput = ProcessOutput::capture();
+    slow.standardError = ProcessOutput::capture();
+    auto first = std::async(std::launch::async, [&] { return runProcess(slow); });
+    while (!std::filesystem::exists(ready)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    const auto second = std::async(std::launch::async, [&] { return runProcess(listing); }).get();
+    EXPECT_EQ(second.standardOutput, baseline);
+    EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout)
+        << "the listing must have run while the first child was alive";
+    EXPECT_TRUE(first.get().succeeded());
+    expectNoChildren();
+}

@@ -1,0 +1,76 @@
+#include "TestSupport.h"
+
+#include "DITKit/Support/ProcessRunner.h"
+#include "DITKit/Support/Scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <stdexcept>
+#include <stdlib.h>
+
+namespace TestSupport {
+
+TemporaryFolder::TemporaryFolder() {
+    std::string pattern = (DITKit::temporaryDirectory() / "corvessa-test-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) {
+        throw std::runtime_error("mkdtemp failed for " + pattern);
+    }
+    path_ = pattern;
+}
+
+TemporaryFolder::~TemporaryFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+void writeFile(const std::filesystem::path& path, std::string_view bytes) {
+    if (path.has_parent_path()) {
+        std::filesystem::create_directories(path.parent_path());
+    }
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) {
+        throw std::runtime_error("could not write " + path.string());
+    }
+}
+
+std::string readFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        throw std::runtime_error("could not read " + path.string());
+    }
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void writeScript(const std::filesystem::path& path, std::string_view body) {
+    writeFile(path, "#!/bin/sh\n" + std::string(body) + "\n");
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all |
+                                           std::filesystem::perms::group_read |
+                                           std::filesystem::perms::group_exec);
+}
+
+std::string runTool(const std::filesystem::path& executable,
+                    const std::vector<std::string>& arguments) {
+    DITKit::ProcessRequest request;
+    request.executable = executable;
+    request.arguments = arguments;
+    request.standardOutput = DITKit::ProcessOutput::capture();
+    request.standardError = DITKit::ProcessOutput::capture();
+    const auto result = DITKit::runProcess(request);
+    EXPECT_TRUE(result.succeeded())
+        << executable << " failed with " << result.status << ": " << result.standardError;
+    return result.standardOutput;
+}
+
+std::string patternBytes(std::size_t size, unsigned seed) {
+    std::string bytes(size, '\0');
+    std::uint32_t state = seed * 2654435761u + 1;
+    for (auto& byte : bytes) {
+        state = state * 1664525u + 1013904223u; // a plain LCG: varied bytes, reproducible
+        byte = static_cast<char>(state >> 24);
+    }
+    return bytes;
+}
+
+} // namespace TestSupport

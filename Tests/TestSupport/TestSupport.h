@@ -1,0 +1,44 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Small helpers shared by the test programs.
+namespace TestSupport {
+
+/// A fresh folder in the temporary folder, removed with its contents at the end of the test.
+class TemporaryFolder {
+public:
+    TemporaryFolder();
+    ~TemporaryFolder();
+    TemporaryFolder(const TemporaryFolder&) = delete;
+    TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    std::filesystem::path operator/(const std::filesystem::path& relative) const {
+        return path_ / relative;
+    }
+
+private:
+    std::filesystem::path path_;
+};
+
+/// Writes `bytes` to `path`, creating missing parent folders.
+void writeFile(const std::filesystem::path& path, std::string_view bytes);
+
+/// The whole content of a file.
+std::string readFile(const std::filesystem::path& path);
+
+/// Writes an executable shell script (a fake tool) with the given body after "#!/bin/sh".
+void writeScript(const std::filesystem::path& path, std::string_view body);
+
+/// Runs a tool and returns its standard output; fails the test when it does not exit with 0.
+std::string runTool(const std::filesystem::path& executable,
+                    const std::vector<std::string>& arguments);
+
+/// `size` bytes of a repeating, non-trivial pattern.
+std::string patternBytes(std::size_t size, unsigned seed = 1);
+
+} // namespace TestSupport
