@@ -1,0 +1,43 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+
+namespace DITKit {
+
+/// The offload's errors. Each case carries its user-facing text as what().
+class OffloadError : public std::runtime_error {
+public:
+    enum class Case {
+        sourceNotFound,
+        destinationNotWritable,
+        readFailed,
+        writeFailed,
+        noDestinations,
+        cancelled
+    };
+
+    /// "Source not found or not a directory: <path>"
+    static OffloadError sourceNotFound(const std::filesystem::path& folder);
+    /// "Destination is not writable: <path>"
+    static OffloadError destinationNotWritable(const std::filesystem::path& folder);
+    /// "Failed reading <name>: <underlying>"
+    static OffloadError readFailed(const std::string& fileName, const std::string& underlying);
+    /// "Failed writing to <path>: <underlying>"
+    static OffloadError writeFailed(const std::filesystem::path& file,
+                                    const std::string& underlying);
+    /// "At least one destination is required."
+    static OffloadError noDestinations();
+    /// "Offload cancelled."
+    static OffloadError cancelled();
+
+    Case kind() const noexcept { return case_; }
+
+private:
+    OffloadError(Case kind, const std::string& description)
+        : std::runtime_error(description), case_(kind) {}
+    Case case_;
+};
+
+} // namespace DITKit

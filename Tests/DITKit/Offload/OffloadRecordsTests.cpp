@@ -1,0 +1,71 @@
+#include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Offload/OffloadProgress.h"
+#include "DITKit/Offload/OffloadResult.h"
+
+#include <gtest/gtest.h>
+
+using namespace DITKit;
+
+namespace {
+
+DestinationResult copyResult(bool matches) {
+    return DestinationResult{
+        "/backup", "/backup/A001/clip.mov",
+        matches ? std::optional<std::string>("ef46db3751d8e999") : std::nullopt, matches,
+        matches ? std::nullopt
+                : std::optional<std::string>("Failed reading clip.mov: could not open")};
+}
+
+FileVerification file(std::string path, std::int64_t size, std::vector<DestinationResult> results) {
+    return FileVerification{MediaFile{std::move(path), size, std::nullopt}, "ef46db3751d8e999",
+                            std::move(results)};
+}
+
+} // namespace
+
+TEST(OffloadResult, DerivesFailuresVerificationAndBytes) {
+    OffloadResult empty;
+    EXPECT_FALSE(empty.allVerified());
+    EXPECT_TRUE(empty.failures().empty());
+    EXPECT_EQ(empty.totalBytes(), 0);
+
+    OffloadResult result;
+    result.files = {file("a.mov", 10, {copyResult(true), copyResult(true)}),
+                    file("b.mov", 20, {copyResult(true), copyResult(false)}), file("c.mov", 5, {})};
+    EXPECT_FALSE(result.allVerified());
+    const auto failures = result.failures();
+    ASSERT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures[0].file.relativePath, "b.mov");
+    EXPECT_EQ(failures[1].file.relativePath, "c.mov") << "no destination results is not verified";
+    EXPECT_EQ(result.totalBytes(), 35);
+
+    result.files = {file("a.mov", 10, {copyResult(true)})};
+    EXPECT_TRUE(result.allVerified());
+}
+
+TEST(OffloadProgress, FractionCountsBytesAndIsZeroWithoutATotal) {
+    OffloadProgress progress{OffloadProgress::Phase::done, std::nullopt, 3, 3, 0, 0};
+    EXPECT_EQ(progress.fractionComplete(), 0.0);
+    progress = {OffloadProgress::Phase::copying, "b.mov", 1, 2, 10, 40};
+    EXPECT_EQ(progress.fractionComplete(), 0.25);
+    const char* phases[]{"scanning", "copying", "verifying", "writingReport", "done"};
+    for (const char* text : phases) {
+        EXPECT_EQ(rawValue(*offloadPhaseFromRawValue(text)), text);
+    }
+    EXPECT_EQ(offloadPhaseFromRawValue("Done"), std::nullopt);
+}
+
+TEST(OffloadError, TextsAreTheUsersOwn) {
+    EXPECT_STREQ(OffloadError::sourceNotFound("/media/card/").what(),
+                 "Source not found or not a directory: /media/card");
+    EXPECT_STREQ(OffloadError::destinationNotWritable("/backup").what(),
+                 "Destination is not writable: /backup");
+    EXPECT_STREQ(OffloadError::readFailed("clip.mov", "could not open").what(),
+                 "Failed reading clip.mov: could not open");
+    EXPECT_STREQ(
+        OffloadError::writeFailed("/backup/A001/clip.mov", "No space left on device").what(),
+        "Failed writing to /backup/A001/clip.mov: No space left on device");
+    EXPECT_STREQ(OffloadError::noDestinations().what(), "At least one destination is required.");
+    EXPECT_STREQ(OffloadError::cancelled().what(), "Offload cancelled.");
+    EXPECT_EQ(OffloadError::cancelled().kind(), OffloadError::Case::cancelled);
+}
