@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+#include <cstdio>
 #include <fstream>
 #include <stdexcept>
 #include <stdlib.h>
@@ -61,6 +63,23 @@ std::string runTool(const std::filesystem::path& executable,
     EXPECT_TRUE(result.succeeded())
         << executable << " failed with " << result.status << ": " << result.standardError;
     return result.standardOutput;
+}
+
+bool selectDecimalCommaLocale(const TemporaryFolder& folder) {
+    DITKit::ProcessRequest request;
+    request.executable = "/usr/bin/localedef";
+    request.arguments = {"-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string()};
+    if (!std::filesystem::exists(request.executable) || !DITKit::runProcess(request).succeeded()) {
+        return false;
+    }
+    ::setenv("LOCPATH", folder.path().c_str(), 1);
+    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
+        return false;
+    }
+    char printed[32];
+    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+    EXPECT_STREQ(printed, "1,5") << "the locale must really use a decimal comma";
+    return true;
 }
 
 std::string patternBytes(std::size_t size, unsigned seed) {

@@ -38,6 +38,12 @@ void writeScript(const std::filesystem::path& path, std::string_view body);
 std::string runTool(const std::filesystem::path& executable,
                     const std::vector<std::string>& arguments);
 
+/// Builds de_DE.UTF-8 inside `folder` (only C and C.UTF-8 come with the
+/// machine) and selects it for the whole C library; false when it cannot be
+/// built or selected, a test failure when printf then writes no decimal comma. Call
+/// std::setlocale(LC_ALL, "C") when done.
+bool selectDecimalCommaLocale(const TemporaryFolder& folder);
+
 /// `size` bytes of a repeating, non-trivial pattern.
 std::string patternBytes(std::size_t size, unsigned seed = 1);
 

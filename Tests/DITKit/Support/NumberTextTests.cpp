@@ -1,6 +1,5 @@
 #include "DITKit/Support/CheckedArithmetic.h"
 #include "DITKit/Support/NumberText.h"
-#include "DITKit/Support/ProcessRunner.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -97,22 +96,10 @@ TEST(NumberText, ParsingTakesWholeTextsOnly) {
 }
 
 TEST(NumberText, UnaffectedByADecimalCommaLocale) {
-    // Only C and C.UTF-8 come with the machine: build a German locale here.
     TestSupport::TemporaryFolder folder;
-    ProcessRequest request;
-    request.executable = "/usr/bin/localedef";
-    request.arguments = {"-i", "de_DE", "-f", "UTF-8", (folder / "de_DE.UTF-8").string()};
-    if (!std::filesystem::exists(request.executable) || !runProcess(request).succeeded()) {
-        GTEST_SKIP() << "localedef could not build de_DE.UTF-8";
+    if (!TestSupport::selectDecimalCommaLocale(folder)) {
+        GTEST_SKIP() << "no locale with a decimal comma could be built";
     }
-    ::setenv("LOCPATH", folder.path().c_str(), 1);
-    if (std::setlocale(LC_ALL, "de_DE.UTF-8") == nullptr) {
-        GTEST_SKIP() << "de_DE.UTF-8 could not be selected";
-    }
-    char printed[32];
-    std::snprintf(printed, sizeof printed, "%.1f", 1.5);
-    ASSERT_STREQ(printed, "1,5") << "the locale must really use a decimal comma";
-
     EXPECT_EQ(formatFixed(1234.5, 2), "1234.50");
     EXPECT_EQ(formatGeneral(23.976), "23.976");
     EXPECT_EQ(formatShortest(0.25), "0.25");

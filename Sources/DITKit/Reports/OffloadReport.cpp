@@ -1,0 +1,77 @@
+#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/Reports/Report.h"
+#include "DITKit/Support/UserIdentity.h"
+
+namespace DITKit {
+namespace {
+
+/// The path as the user typed it, without a trailing "/".
+std::string plainPath(const std::filesystem::path& folder) {
+    std::string text = folder.string();
+    while (text.size() > 1 && text.back() == '/') {
+        text.pop_back();
+    }
+    return text;
+}
+
+/// The folder's own name; a trailing "/" does not hide it, and "/" is itself.
+std::string lastComponent(const std::filesystem::path& folder) {
+    const std::string text = plainPath(folder);
+    const auto slash = text.rfind('/');
+    return slash == std::string::npos || text == "/" ? text : text.substr(slash + 1);
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+    std::string text;
+    for (std::size_t index = 0; index < parts.size(); ++index) {
+        if (index > 0) {
+            text += separator;
+        }
+        text += parts[index];
+    }
+    return text;
+}
+
+} // namespace
+
+Report Report::offload(const OffloadResult& result, const std::optional<std::string>& project,
+                       const std::optional<std::string>& operatorName) {
+    const OffloadRequest& request = result.request;
+    const std::string checksum(rawValue(request.algorithm));
+
+    std::vector<std::string> destinationNames;
+    for (const auto& destination : request.destinations) {
+        destinationNames.push_back(lastComponent(destination));
+    }
+
+    std::vector<Field> summary;
+    if (project) {
+        summary.emplace_back("Project", *project);
+    }
+    summary.emplace_back("Reel / Card", request.reelName);
+    summary.emplace_back("Camera", std::string(rawValue(result.cameraFormat)));
+    summary.emplace_back("Source", plainPath(request.source));
+    summary.emplace_back("Destinations", joined(destinationNames, ", "));
+    summary.emplace_back("Copies", std::to_string(request.destinations.size()));
+    summary.emplace_back("Files", std::to_string(result.files.size()));
+    summary.emplace_back("Total size", humanBytes(result.totalBytes()));
+    summary.emplace_back("Checksum", checksum);
+    summary.emplace_back("Verified", result.allVerified()
+                                         ? "ALL FILES VERIFIED ✓"
+                                         : std::to_string(result.failures().size()) + " FAILED ✗");
+    summary.emplace_back("Started", localDateTimeText(result.startedAt));
+    summary.emplace_back("Finished", localDateTimeText(result.finishedAt));
+    summary.emplace_back("Operator",
+                         operatorName ? *operatorName : UserIdentity::current().fullName);
+
+    Table table{{"File", "Size", checksum, "Status"}, {}};
+    for (const auto& file : result.files) {
+        table.rows.push_back({file.file.relativePath, humanBytes(file.file.size), file.sourceHash,
+                              file.verified() ? "VERIFIED" : "FAILED"});
+    }
+
+    return Report("Offload Report", request.reelName, std::move(summary), std::move(table),
+                  std::chrono::system_clock::now(), reportToolTag());
+}
+
+} // namespace DITKit

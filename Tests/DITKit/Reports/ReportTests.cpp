@@ -1,0 +1,169 @@
+#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/Reports/Report.h"
+#include "DITKit/Support/UserIdentity.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <limits>
+
+using namespace DITKit;
+using Field = Report::Field;
+
+namespace {
+
+void useUTC() {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
+Timestamp at(std::int64_t secondsSinceEpoch) {
+    return Timestamp(std::chrono::seconds(secondsSinceEpoch));
+}
+
+DestinationResult copyTo(const char* destination, bool matches) {
+    return DestinationResult{destination, std::string(destination) + "/A001/clip",
+                             matches ? std::optional<std::string>("ef46db3751d8e999")
+                                     : std::optional<std::string>("0000000000000000"),
+                             matches, std::nullopt};
+}
+
+/// Two files to three destinations; one copy of the second failed its read-back.
+OffloadResult twoFilesThreeCopies() {
+    OffloadResult result;
+    result.request = {
+        "/media/card/A001/", {"/mnt/shuttle", "/mnt/raid/", "/"}, HashAlgorithm::md5, "A001"};
+    result.cameraFormat = CameraFormat::arri;
+    result.files = {
+        {MediaFile{"A001C001.mxf", 1536, std::nullopt},
+         "9e107d9d372bb6826bd81d3542a419d6",
+         {copyTo("/mnt/shuttle", true), copyTo("/mnt/raid", true), copyTo("/", true)}},
+        {MediaFile{"Clips/A001C002.mxf", 3435973837, std::nullopt},
+         "e4d909c290d0fb1ca068ffaddf22cbd0",
+         {copyTo("/mnt/shuttle", true), copyTo("/mnt/raid", false), copyTo("/", true)}},
+    };
+    result.startedAt = at(1746100800);  // 2025-05-01 12:00:00 UTC
+    result.finishedAt = at(1746101525); // 12:12:05
+    return result;
+}
+
+std::optional<std::string> valueOf(const Report& report, std::string_view label) {
+    for (const auto& field : report.summary) {
+        if (field.label == label) {
+            return field.value;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+TEST(HumanBytes, StepsBy1024UpToTerabytes) {
+    const std::pair<std::int64_t, const char*> cases[]{
+        {0, "0 B"},
+        {512, "512 B"},
+        {1023, "1023 B"},
+        {1024, "1.00 KB"},
+        {1536, "1.50 KB"},
+        {1048575, "1024.00 KB"}, // rounds up in print, not in the unit chosen
+        {1048576, "1.00 MB"},
+        {3435973837, "3.20 GB"},
+        {std::int64_t{1} << 40, "1.00 TB"},
+        {std::int64_t{1} << 51, "2048.00 TB"},
+        {std::numeric_limits<std::int64_t>::max(), "8388608.00 TB"},
+        {-5, "-5 B"},
+        {-2048, "-2048 B"},
+    };
+    for (const auto& [bytes, text] : cases) {
+        EXPECT_EQ(humanBytes(bytes), text) << bytes;
+    }
+}
+
+TEST(Report, FileBaseJoinsTitleAndSubtitleAndReplacesSlashesAndSpaces) {
+    struct Case {
+        const char* title;
+        std::optional<std::string> subtitle;
+        const char* base;
+    };
+    const Case cases[]{
+        {"Offload Report", "A001/Day 1", "Offload_Report_A001_Day_1"},
+        {"Storage Plan", std::nullopt, "Storage_Plan"},
+        {"Storage Plan", " ", "Storage_Plan__"},
+        {"Storage Plan", "", "Storage_Plan_"},
+        {"Storage Plan", "../Nacht:Dreh ä", "Storage_Plan_.._Nacht:Dreh_ä"},
+    };
+    for (const auto& c : cases) {
+        const Report report(c.title, c.subtitle, {}, std::nullopt, Timestamp(), "corvessa 0.1.0");
+        EXPECT_EQ(report.fileBase(), c.base);
+    }
+}
+
+TEST(OffloadReport, SummarisesTheRunAndListsEveryFile) {
+    useUTC();
+    const auto before = std::chrono::system_clock::now();
+    const auto report = Report::offload(twoFilesThreeCopies(), std::string("Marrowdene"),
+                                        std::string("Ada Lovelace"));
+    const auto after = std::chrono::system_clock::now();
+
+    EXPECT_EQ(report.title, "Offload Report");
+    EXPECT_EQ(report.subtitle, "A001");
+    EXPECT_EQ(report.tool, "corvessa 0.1.0");
+    EXPECT_LE(before, report.generatedAt);
+    EXPECT_LE(report.generatedAt, after);
+    const std::vector<Field> summary{
+        {"Project", "Marrowdene"},
+        {"Reel / Card", "A001"},
+        {"Camera", "ARRI"},
+        {"Source", "/media/card/A001"},
+        {"Destinations", "shuttle, raid, /"},
+        {"Copies", "3"},
+        {"Files", "2"},
+        {"Total size", "3.20 GB"},
+        {"Checksum", "md5"},
+        {"Verified", "1 FAILED ✗"},
+        {"Started", "2025-05-01 12:00:00"},
+        {"Finished", "2025-05-01 12:12:05"},
+        {"Operator", "Ada Lovelace"},
+    };
+    EXPECT_EQ(report.summary, summary);
+    const Report::Table table{
+        {"File", "Size", "md5", "Status"},
+        {{"A001C001.mxf", "1.50 KB", "9e107d9d372bb6826bd81d3542a419d6", "VERIFIED"},
+         {"Clips/A001C002.mxf", "3.20 GB", "e4d909c290d0fb1ca068ffaddf22cbd0", "FAILED"}}};
+    EXPECT_EQ(report.table, table);
+}
+
+TEST(OffloadReport, VerifiedRunWithoutProjectNamesTheUserAsOperator) {
+    auto result = twoFilesThreeCopies();
+    result.request.algorithm = HashAlgorithm::xxhash64;
+    result.files[1].destinations[1].matches = true;
+    const auto report = Report::offload(result, std::nullopt, std::nullopt);
+    ASSERT_EQ(report.summary.size(), 12u);
+    EXPECT_EQ(report.summary.front(), Field("Reel / Card", "A001"));
+    EXPECT_EQ(valueOf(report, "Verified"), "ALL FILES VERIFIED ✓");
+    EXPECT_EQ(report.summary.back(), Field("Operator", UserIdentity::current().fullName));
+    EXPECT_EQ(report.table->columns[2], "xxhash64");
+    EXPECT_EQ(report.table->rows[1][3], "VERIFIED");
+}
+
+TEST(OffloadReport, EmptyRunIsNotVerifiedAndAnEmptyProjectStillShows) {
+    OffloadResult result;
+    result.request = {"/media/card", {}, HashAlgorithm::sha256, "B002"};
+    const auto report = Report::offload(result, std::string(), std::nullopt);
+    EXPECT_EQ(report.summary.front(), Field("Project", ""));
+    EXPECT_EQ(valueOf(report, "Camera"), "Generic");
+    EXPECT_EQ(valueOf(report, "Destinations"), "");
+    EXPECT_EQ(valueOf(report, "Copies"), "0");
+    EXPECT_EQ(valueOf(report, "Files"), "0");
+    EXPECT_EQ(valueOf(report, "Total size"), "0 B");
+    EXPECT_EQ(valueOf(report, "Verified"), "0 FAILED ✗");
+    const Report::Table headerOnly{{"File", "Size", "sha256", "Status"}, {}};
+    EXPECT_EQ(report.table, headerOnly);
+
+    // A file copied nowhere is not verified.
+    result.files = {{MediaFile{"a.mov", 1, std::nullopt}, "aa", {}}};
+    const auto nowhere = Report::offload(result, std::nullopt, std::nullopt);
+    EXPECT_EQ(valueOf(nowhere, "Verified"), "1 FAILED ✗");
+    EXPECT_EQ(nowhere.table->rows[0][3], "FAILED");
+}
