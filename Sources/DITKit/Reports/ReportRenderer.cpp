@@ -1,0 +1,122 @@
+#include "DITKit/Reports/ReportRenderer.h"
+
+#include "DITKit/Reports/PDFTypesetter.h"
+#include "DITKit/Reports/ReportLayout.h"
+#include "DITKit/Support/FileDescriptor.h"
+#include "DITKit/Support/FileSystemError.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace DITKit {
+namespace {
+
+/// A cell holding a comma, a double quote or a line feed is quoted, its
+/// quotes doubled; a lone carriage return does not call for quoting.
+std::string escaped(std::string_view cell) {
+    if (cell.find_first_of(",\"\n") == std::string_view::npos) {
+        return std::string(cell);
+    }
+    std::string text = "\"";
+    for (const char character : cell) {
+        if (character == '"') {
+            text += '"';
+        }
+        text += character;
+    }
+    return text + "\"";
+}
+
+std::string csvLine(const std::vector<std::string>& cells) {
+    std::string line;
+    for (std::size_t index = 0; index < cells.size(); ++index) {
+        if (index > 0) {
+            line += ',';
+        }
+        line += escaped(cells[index]);
+    }
+    return line;
+}
+
+/// Replaces `path` with `bytes`, in place. A write that fails takes the
+/// file away again, so no cut-off document stays under the report's name.
+void writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
+    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!file) {
+        throw FileSystemError::fromErrno(path);
+    }
+    const auto fail = [&](int code) {
+        file.reset();
+        ::unlink(path.c_str());
+        throw FileSystemError(code, path);
+    };
+    while (!bytes.empty()) {
+        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
+        if (written < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            fail(errno);
+        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
+    }
+    // A network file system may report a failed write only at close.
+    if (::close(file.release()) != 0 && errno != EINTR) {
+        fail(errno);
+    }
+}
+
+} // namespace
+
+std::vector<std::filesystem::path>
+ReportRenderer::write(const Report& report, const std::filesystem::path& directory,
+                      const std::set<std::string>& formats) const {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) {
+        throw FileSystemError(error.value(), directory);
+    }
+    std::vector<std::filesystem::path> written;
+    if (formats.count("pdf")) {
+        const auto path = directory / (report.fileBase() + ".pdf");
+        writeWholeFile(path, pdf(report));
+        written.push_back(path);
+    }
+    if (formats.count("csv")) {
+        const auto path = directory / (report.fileBase() + ".csv");
+        writeWholeFile(path, csv(report));
+        written.push_back(path);
+    }
+    return written;
+}
+
+std::string ReportRenderer::csv(const Report& report) const {
+    std::vector<std::string> lines{escaped(report.title)};
+    if (report.subtitle) {
+        lines.push_back(escaped(*report.subtitle));
+    }
+    lines.push_back("Generated," + escaped(localDateTimeText(report.generatedAt)));
+    lines.emplace_back();
+    for (const auto& field : report.summary) {
+        lines.push_back(csvLine({field.label, field.value}));
+    }
+    if (report.table) {
+        lines.emplace_back();
+        lines.push_back(csvLine(report.table->columns));
+        for (const auto& row : report.table->rows) {
+            lines.push_back(csvLine(row));
+        }
+    }
+    std::string text;
+    for (const auto& line : lines) {
+        text += line + "\n";
+    }
+    return text;
+}
+
+std::string ReportRenderer::pdf(const Report& report) const {
+    return typesetPDF(ReportLayout::paragraphs(report));
+}
+
+} // namespace DITKit

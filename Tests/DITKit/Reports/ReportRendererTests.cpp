@@ -1,0 +1,177 @@
+#include "DITKit/Reports/PDFTypesetter.h"
+#include "DITKit/Reports/ReportError.h"
+#include "DITKit/Reports/ReportRenderer.h"
+#include "DITKit/Support/FileSystemError.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <ctime>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace DITKit;
+namespace fs = std::filesystem;
+
+namespace {
+
+void useUTC() {
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+}
+
+const Timestamp mayDayNoon{std::chrono::seconds(1746100800)}; // 2025-05-01 12:00:00 UTC
+
+Report offloadOfA001() {
+    return Report("Offload Report", "A001", {{"Reel / Card", "A001"}, {"Files", "1"}},
+                  Report::Table{{"File", "Size"}, {{"clip.mov", "1.50 KB"}}}, mayDayNoon,
+                  "corvessa 0.1.0");
+}
+
+/// The errno of the file-system error that `write` throws, or 0 when it throws none.
+int errorOfWrite(const Report& report, const fs::path& folder,
+                 const std::set<std::string>& formats) {
+    try {
+        ReportRenderer().write(report, folder, formats);
+    } catch (const FileSystemError& error) {
+        return error.code();
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(ReportRenderer, CSVQuotesOnlyCellsWithCommasQuotesOrLineFeeds) {
+    useUTC();
+    const Report report("Sync Report", "Day 1, \"Unit B\"",
+                        {{"Folder", "/media/a,b"},
+                         {"Note", "said \"hi\""},
+                         {"Lines", "one\ntwo"},
+                         {"Return", "a\rb"},
+                         {"Label, with comma", "plain"}},
+                        Report::Table{{"Clip", "Start"},
+                                      {{"a.mov", "01:00:00:00"}, {"b,c.mov", "x", "extra"}, {"d"}}},
+                        mayDayNoon, "corvessa 0.1.0");
+    EXPECT_EQ(ReportRenderer().csv(report), "Sync Report\n"
+                                            "\"Day 1, \"\"Unit B\"\"\"\n"
+                                            "Generated,2025-05-01 12:00:00\n"
+                                            "\n"
+                                            "Folder,\"/media/a,b\"\n"
+                                            "Note,\"said \"\"hi\"\"\"\n"
+                                            "Lines,\"one\ntwo\"\n"
+                                            "Return,a\rb\n"
+                                            "\"Label, with comma\",plain\n"
+                                            "\n"
+                                            "Clip,Start\n"
+                                            "a.mov,01:00:00:00\n"
+                                            "\"b,c.mov\",x,extra\n"
+                                            "d\n");
+}
+
+TEST(ReportRenderer, CSVWithoutSubtitleOrTableEndsWithTheSummary) {
+    useUTC();
+    const Report report("Storage Plan", std::nullopt, {{"Data rate", "704 Mbps"}}, std::nullopt,
+                        mayDayNoon, "corvessa 0.1.0");
+    EXPECT_EQ(ReportRenderer().csv(report),
+              "Storage Plan\nGenerated,2025-05-01 12:00:00\n\nData rate,704 Mbps\n");
+}
+
+TEST(ReportRenderer, WritesTheFormatsAskedForPDFFirst) {
+    TestSupport::TemporaryFolder folder;
+    const auto report = offloadOfA001();
+    const ReportRenderer renderer;
+    const auto reports = folder / "Reports";
+
+    const auto both = renderer.write(report, reports, {"csv", "pdf", "docx"});
+    ASSERT_EQ(both, (std::vector<fs::path>{reports / "Offload_Report_A001.pdf",
+                                           reports / "Offload_Report_A001.csv"}));
+    EXPECT_EQ(TestSupport::readFile(both[1]), renderer.csv(report));
+    EXPECT_EQ(TestSupport::readFile(both[0]).substr(0, 5), "%PDF-");
+
+    const auto nested = folder / "a" / "b" / "c";
+    EXPECT_EQ(renderer.write(report, nested, {"pdf"}),
+              std::vector<fs::path>{nested / "Offload_Report_A001.pdf"});
+    EXPECT_EQ(renderer.write(report, folder / "empty", {}), std::vector<fs::path>{});
+    EXPECT_TRUE(fs::is_directory(folder / "empty"));
+    EXPECT_TRUE(fs::is_empty(folder / "empty"));
+}
+
+TEST(ReportRenderer, ReplacesFilesOfTheSameName) {
+    TestSupport::TemporaryFolder folder;
+    const auto report = offloadOfA001();
+    TestSupport::writeFile(folder / "Offload_Report_A001.csv", std::string(100000, 'x'));
+    TestSupport::writeFile(folder / "Offload_Report_A001.pdf", std::string(1000000, 'x'));
+    ReportRenderer().write(report, folder.path(), {"pdf", "csv"});
+    EXPECT_EQ(TestSupport::readFile(folder / "Offload_Report_A001.csv"),
+              ReportRenderer().csv(report));
+    EXPECT_EQ(TestSupport::readFile(folder / "Offload_Report_A001.pdf"),
+              ReportRenderer().pdf(report));
+}
+
+TEST(ReportRenderer, AFolderThatCannotBeMadeWritesNothing) {
+    TestSupport::TemporaryFolder folder;
+    TestSupport::writeFile(folder / "file", "x");
+    EXPECT_EQ(errorOfWrite(offloadOfA001(), folder / "file" / "Reports", {"pdf", "csv"}), ENOTDIR);
+    EXPECT_EQ(errorOfWrite(offloadOfA001(), folder / "file", {"pdf", "csv"}), ENOTDIR);
+    EXPECT_EQ(fs::file_size(folder / "file"), 1u);
+}
+
+TEST(ReportRenderer, AFailedCSVKeepsThePDFWrittenBeforeIt) {
+    TestSupport::TemporaryFolder folder;
+    fs::create_directories(folder / "Offload_Report_A001.csv");
+    EXPECT_EQ(errorOfWrite(offloadOfA001(), folder.path(), {"pdf", "csv"}), EISDIR);
+    EXPECT_TRUE(fs::is_regular_file(folder / "Offload_Report_A001.pdf"));
+
+    TestSupport::TemporaryFolder other;
+    fs::create_directories(other / "Offload_Report_A001.pdf");
+    EXPECT_EQ(errorOfWrite(offloadOfA001(), other.path(), {"pdf", "csv"}), EISDIR);
+    EXPECT_FALSE(fs::exists(other / "Offload_Report_A001.csv")) << "the CSV is not tried";
+}
+
+TEST(ReportRenderer, AWriteCutOffByTheFileSizeLimitLeavesNoHalfFile) {
+    TestSupport::TemporaryFolder folder;
+    const auto report = offloadOfA001();
+    ASSERT_GT(ReportRenderer().pdf(report).size(), 4096u);
+    // The limit would end this process too: run the write in a child.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{4096, 4096};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const int error = errorOfWrite(report, folder.path(), {"pdf", "csv"});
+        const bool left = fs::exists(folder / "Offload_Report_A001.pdf");
+        ::_exit(error == EFBIG && !left ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected EFBIG and no PDF left behind";
+    EXPECT_FALSE(fs::exists(folder / "Offload_Report_A001.csv"));
+}
+
+TEST(ReportRenderer, ADrawingThatCairoCannotFinishIsAnError) {
+    const std::vector<ReportLayout::Paragraph> text{{"Offload Report", ReportLayout::titleStyle}};
+    const auto refused = [](std::string_view) {
+        return false;
+    };
+    const auto failing = [](std::string_view) -> bool {
+        throw std::bad_alloc();
+    };
+    for (const std::function<bool(std::string_view)>& write :
+         {std::function<bool(std::string_view)>(refused),
+          std::function<bool(std::string_view)>(failing)}) {
+        try {
+            typesetPDF(text, write);
+            ADD_FAILURE() << "no error";
+        } catch (const ReportError& error) {
+            EXPECT_EQ(error.kind(), ReportError::Case::drawingFailed);
+            EXPECT_EQ(std::string(error.what()).rfind("Could not draw the PDF document: ", 0), 0u)
+                << error.what();
+        }
+    }
+}
