@@ -7,6 +7,7 @@
 
 #include <clocale>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <stdlib.h>
@@ -63,6 +64,11 @@ std::string runTool(const std::filesystem::path& executable,
     EXPECT_TRUE(result.succeeded())
         << executable << " failed with " << result.status << ": " << result.standardError;
     return result.standardOutput;
+}
+
+void useTimeZone(const char* zone) {
+    ::setenv("TZ", zone, 1);
+    ::tzset();
 }
 
 bool selectDecimalCommaLocale(const TemporaryFolder& folder) {

@@ -38,6 +38,9 @@ void writeScript(const std::filesystem::path& path, std::string_view body);
 std::string runTool(const std::filesystem::path& executable,
                     const std::vector<std::string>& arguments);
 
+/// Sets the process's time zone (the TZ variable), e.g. "UTC".
+void useTimeZone(const char* zone);
+
 /// Builds de_DE.UTF-8 inside `folder` (only C and C.UTF-8 come with the
 /// machine) and selects it for the whole C library; false when it cannot be
 /// built or selected, a test failure when printf then writes no decimal comma. Call

@@ -1,9 +1,7 @@
 #include "DITKit/Reports/ReportLayout.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <ctime>
 
 using namespace DITKit;
 using namespace DITKit::ReportLayout;
@@ -62,8 +60,7 @@ TEST(ReportLayout, RowsArePaddedCutAndJoinedByTwoSpaces) {
 }
 
 TEST(ReportLayout, ParagraphsFollowThePageOrderInTheirStyles) {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
+    TestSupport::useTimeZone("UTC");
     const Report report("Offload Report", "A001", {{"Reel / Card", "A001"}, {"Copies", "2"}},
                         Report::Table{{"File", "Size"}, {{"clip1", "1.50 KB"}, {"b", "2 B"}}},
                         Timestamp(std::chrono::seconds(1746100800)), "corvessa 0.1.0");

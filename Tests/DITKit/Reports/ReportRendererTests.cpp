@@ -8,8 +8,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdlib>
-#include <ctime>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,11 +16,6 @@ using namespace DITKit;
 namespace fs = std::filesystem;
 
 namespace {
-
-void useUTC() {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-}
 
 const Timestamp mayDayNoon{std::chrono::seconds(1746100800)}; // 2025-05-01 12:00:00 UTC
 
@@ -46,7 +39,7 @@ int errorOfWrite(const Report& report, const fs::path& folder,
 } // namespace
 
 TEST(ReportRenderer, CSVQuotesOnlyCellsWithCommasQuotesOrLineFeeds) {
-    useUTC();
+    TestSupport::useTimeZone("UTC");
     const Report report("Sync Report", "Day 1, \"Unit B\"",
                         {{"Folder", "/media/a,b"},
                          {"Note", "said \"hi\""},
@@ -73,7 +66,7 @@ TEST(ReportRenderer, CSVQuotesOnlyCellsWithCommasQuotesOrLineFeeds) {
 }
 
 TEST(ReportRenderer, CSVWithoutSubtitleOrTableEndsWithTheSummary) {
-    useUTC();
+    TestSupport::useTimeZone("UTC");
     const Report report("Storage Plan", std::nullopt, {{"Data rate", "704 Mbps"}}, std::nullopt,
                         mayDayNoon, "corvessa 0.1.0");
     EXPECT_EQ(ReportRenderer().csv(report),

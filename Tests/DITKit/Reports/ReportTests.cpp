@@ -1,22 +1,16 @@
 #include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Reports/Report.h"
 #include "DITKit/Support/UserIdentity.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <limits>
 
 using namespace DITKit;
 using Field = Report::Field;
 
 namespace {
-
-void useUTC() {
-    ::setenv("TZ", "UTC", 1);
-    ::tzset();
-}
 
 Timestamp at(std::int64_t secondsSinceEpoch) {
     return Timestamp(std::chrono::seconds(secondsSinceEpoch));
@@ -100,7 +94,7 @@ TEST(Report, FileBaseJoinsTitleAndSubtitleAndReplacesSlashesAndSpaces) {
 }
 
 TEST(OffloadReport, SummarisesTheRunAndListsEveryFile) {
-    useUTC();
+    TestSupport::useTimeZone("UTC");
     const auto before = std::chrono::system_clock::now();
     const auto report = Report::offload(twoFilesThreeCopies(), std::string("Marrowdene"),
                                         std::string("Ada Lovelace"));

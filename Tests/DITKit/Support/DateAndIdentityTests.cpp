@@ -1,10 +1,9 @@
 #include "DITKit/Support/DateText.h"
 #include "DITKit/Support/UserIdentity.h"
+#include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <pwd.h>
 #include <unistd.h>
@@ -14,11 +13,6 @@ using namespace std::chrono;
 
 namespace {
 
-void useTimeZone(const char* zone) {
-    ::setenv("TZ", zone, 1);
-    ::tzset();
-}
-
 Timestamp at(std::int64_t secondsSinceEpoch, milliseconds extra = milliseconds(0)) {
     return Timestamp(seconds(secondsSinceEpoch)) + extra;
 }
@@ -27,11 +21,11 @@ Timestamp at(std::int64_t secondsSinceEpoch, milliseconds extra = milliseconds(0
 
 TEST(DateText, LocalTextsFollowTheTimeZoneAndTheHashListTextIsUTC) {
     const auto mayDay = at(1746100800); // 2025-05-01T12:00:00Z
-    useTimeZone("UTC");
+    TestSupport::useTimeZone("UTC");
     EXPECT_EQ(localDateTimeText(mayDay), "2025-05-01 12:00:00");
     EXPECT_EQ(localDateText(mayDay), "2025-05-01");
     if (std::filesystem::exists("/usr/share/zoneinfo/Pacific/Kiritimati")) {
-        useTimeZone("Pacific/Kiritimati"); // UTC+14: already the next day
+        TestSupport::useTimeZone("Pacific/Kiritimati"); // UTC+14: already the next day
         EXPECT_EQ(localDateTimeText(mayDay), "2025-05-02 02:00:00");
         EXPECT_EQ(localDateText(mayDay), "2025-05-02");
     }
@@ -39,7 +33,7 @@ TEST(DateText, LocalTextsFollowTheTimeZoneAndTheHashListTextIsUTC) {
 }
 
 TEST(DateText, FractionsOfASecondAreDroppedTowardThePast) {
-    useTimeZone("UTC");
+    TestSupport::useTimeZone("UTC");
     EXPECT_EQ(iso8601Text(at(59, milliseconds(999))), "1970-01-01T00:00:59Z");
     EXPECT_EQ(iso8601Text(at(0, milliseconds(-500))), "1969-12-31T23:59:59Z");
     EXPECT_EQ(localDateTimeText(at(86399, milliseconds(999))), "1970-01-01 23:59:59");
