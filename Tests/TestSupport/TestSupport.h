@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,6 +38,20 @@ void writeScript(const std::filesystem::path& path, std::string_view body);
 /// Runs a tool and returns its standard output; fails the test when it does not exit with 0.
 std::string runTool(const std::filesystem::path& executable,
                     const std::vector<std::string>& arguments);
+
+/// Sets an environment variable (or unsets it, for an absent value) until the
+/// end of the scope, so one test's setting never reaches the next test.
+class ScopedEnvironmentVariable {
+public:
+    ScopedEnvironmentVariable(std::string name, const std::optional<std::string>& value);
+    ~ScopedEnvironmentVariable();
+    ScopedEnvironmentVariable(const ScopedEnvironmentVariable&) = delete;
+    ScopedEnvironmentVariable& operator=(const ScopedEnvironmentVariable&) = delete;
+
+private:
+    std::string name_;
+    std::optional<std::string> previous_;
+};
 
 /// Sets the process's time zone (the TZ variable), e.g. "UTC".
 void useTimeZone(const char* zone);

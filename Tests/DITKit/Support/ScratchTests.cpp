@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <stdexcept>
 
 using namespace DITKit;
@@ -20,7 +19,8 @@ fs::perms permissionsOf(const fs::path& path) {
 
 TEST(Scratch, NamesArePrefixUpperCaseUUIDAndExtensionInTMPDIR) {
     TestSupport::TemporaryFolder folder;
-    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    std::optional<TestSupport::ScopedEnvironmentVariable> tmpdir;
+    tmpdir.emplace("TMPDIR", folder.path().string());
     EXPECT_EQ(temporaryDirectory(), folder.path());
 
     const auto path = scratchPath("vizida-zuzi-", ".log");
@@ -32,15 +32,17 @@ TEST(Scratch, NamesArePrefixUpperCaseUUIDAndExtensionInTMPDIR) {
     EXPECT_TRUE(pattern->firstMatch(path.filename().string())) << path;
     EXPECT_NE(scratchPath("p-"), scratchPath("p-"));
 
-    ::setenv("TMPDIR", "", 1);
+    tmpdir.reset();
+    tmpdir.emplace("TMPDIR", "");
     EXPECT_EQ(temporaryDirectory(), "/tmp");
-    ::unsetenv("TMPDIR");
+    tmpdir.reset();
+    tmpdir.emplace("TMPDIR", std::nullopt);
     EXPECT_EQ(temporaryDirectory(), "/tmp");
 }
 
 TEST(Scratch, ItemsArePrivateAndGoneWhenTheirOwnerEndsEvenByAnException) {
     TestSupport::TemporaryFolder folder;
-    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    TestSupport::ScopedEnvironmentVariable tmpdir("TMPDIR", folder.path().string());
     fs::path file, directory;
     try {
         auto scratchFile = ScratchFile::create("ravuvovu-reda-", ".txt");
@@ -61,7 +63,7 @@ TEST(Scratch, ItemsArePrivateAndGoneWhenTheirOwnerEndsEvenByAnException) {
 
 TEST(Scratch, AnItemRemovedByOthersIsNoError) {
     TestSupport::TemporaryFolder folder;
-    ::setenv("TMPDIR", folder.path().c_str(), 1);
+    TestSupport::ScopedEnvironmentVariable tmpdir("TMPDIR", folder.path().string());
     {
         auto scratchFile = ScratchFile::create("a-", ".log");
         auto moved = std::move(scratchFile);
