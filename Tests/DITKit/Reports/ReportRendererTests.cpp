@@ -101,8 +101,13 @@ TEST(ReportRenderer, ReplacesFilesOfTheSameName) {
     ReportRenderer().write(report, folder.path(), {"pdf", "csv"});
     EXPECT_EQ(TestSupport::readFile(folder / "Offload_Report_A001.csv"),
               ReportRenderer().csv(report));
-    EXPECT_EQ(TestSupport::readFile(folder / "Offload_Report_A001.pdf"),
-              ReportRenderer().pdf(report));
+    // Two renderings differ only in their creation time, to the second.
+    const auto withoutCreationDate = [](std::string pdf) {
+        const auto start = pdf.find("/CreationDate (");
+        return start == std::string::npos ? pdf : pdf.erase(start, pdf.find(')', start) - start);
+    };
+    EXPECT_EQ(withoutCreationDate(TestSupport::readFile(folder / "Offload_Report_A001.pdf")),
+              withoutCreationDate(ReportRenderer().pdf(report)));
 }
 
 TEST(ReportRenderer, AFolderThatCannotBeMadeWritesNothing) {
