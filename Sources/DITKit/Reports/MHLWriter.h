@@ -1,0 +1,41 @@
+#pragma once
+
+#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/Support/DateText.h"
+#include "DITKit/Support/UserIdentity.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace DITKit {
+
+/// Writes an offload's MHL hash list (XML, hashlist version "1.1").
+///
+/// Texts are escaped for XML ("&", "<", ">"; a carriage return as "&#13;",
+/// which a parser would otherwise read as a line feed). A text that XML 1.0
+/// cannot carry at all (control characters other than tab, line feed and
+/// carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8) is written in
+/// percent form instead: each such byte as "%" and two upper-case hex digits,
+/// and each "%" of that text as "%25". Texts that need no percent form are
+/// written as they are, so every other file verifies in other tools.
+struct MHLWriter {
+    std::string toolName;
+    std::string toolVersion;
+
+    /// Writes the list into `folder` under `fileName(reel name)`, straight
+    /// into that file, replacing one of that name. Returns its path; throws
+    /// FileSystemError when it cannot be written.
+    std::filesystem::path write(const OffloadResult& result,
+                                const std::filesystem::path& folder) const;
+
+    /// The list's text: `creator` fills the creator block and `hashDate` is
+    /// the hash date of every entry.
+    std::string text(const OffloadResult& result, const UserIdentity& creator,
+                     Timestamp hashDate) const;
+
+    /// The reel name with every "/" replaced by "_", followed by ".mhl".
+    static std::string fileName(std::string_view reelName);
+};
+
+} // namespace DITKit

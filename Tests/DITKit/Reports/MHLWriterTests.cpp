@@ -1,0 +1,148 @@
+#include "DITKit/Reports/MHLWriter.h"
+#include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/ProcessRunner.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace DITKit;
+using TestSupport::readFile;
+using TestSupport::writeFile;
+
+namespace {
+
+Timestamp at(std::int64_t seconds, std::int64_t nanoseconds = 0) {
+    return Timestamp(std::chrono::duration_cast<Timestamp::duration>(
+        std::chrono::seconds(seconds) + std::chrono::nanoseconds(nanoseconds)));
+}
+
+FileVerification entry(std::string relativePath, std::int64_t size,
+                       std::optional<Timestamp> modified, std::string sourceHash) {
+    return FileVerification{
+        MediaFile{std::move(relativePath), size, modified}, std::move(sourceHash), {}};
+}
+
+OffloadResult resultWith(std::vector<FileVerification> files,
+                         HashAlgorithm algorithm = HashAlgorithm::xxhash64) {
+    return OffloadResult{OffloadRequest{"/media/card", {"/backup"}, algorithm, "DAY01/A001"},
+                         CameraFormat::generic, std::move(files),
+                         at(1714564800, 900000000), // fractions are dropped, not rounded
+                         at(1714568461)};
+}
+
+const UserIdentity creator{"Ana & Bo <DIT> \"A\" 'B'", "ana", ""};
+const Timestamp hashDate = at(1714568462);
+
+const std::string creatorBlock = R"(<?xml version="1.0" encoding="UTF-8"?>
+<hashlist version="1.1">
+  <creatorinfo>
+    <name>Ana &amp; Bo &lt;DIT&gt; "A" 'B'</name>
+    <username>ana</username>
+    <hostname>unknown</hostname>
+    <tool>corvessa 0.1.0</tool>
+    <startdate>2024-05-01T12:00:00Z</startdate>
+    <finishdate>2024-05-01T13:01:01Z</finishdate>
+  </creatorinfo>
+)";
+
+/// Runs a tool that may fail; returns its exit status and standard output.
+std::pair<int, std::string> runChecked(const std::filesystem::path& tool,
+                                       const std::vector<std::string>& arguments) {
+    ProcessRequest request;
+    request.executable = tool;
+    request.arguments = arguments;
+    request.standardOutput = ProcessOutput::capture();
+    request.standardError = ProcessOutput::capture();
+    const auto result = runProcess(request);
+    return {result.status, result.standardOutput + result.standardError};
+}
+
+} // namespace
+
+TEST(MHLWriter, WritesTheHashListLineByLine) {
+    const MHLWriter writer{"corvessa", "0.1.0"};
+    const auto result =
+        resultWith({entry("A/clip & <1>.mov", 10, at(1600000000, 999999999), "0a1b2c3d4e5f6789"),
+                    entry("it's \"quoted\".wav", 0, std::nullopt, "ef46db3751d8e999")});
+    EXPECT_EQ(writer.text(result, creator, hashDate), creatorBlock + R"(  <hash>
+    <file>A/clip &amp; &lt;1&gt;.mov</file>
+    <size>10</size>
+    <lastmodificationdate>2020-09-13T12:26:40Z</lastmodificationdate>
+    <xxhash64be>0a1b2c3d4e5f6789</xxhash64be>
+    <hashdate>2024-05-01T13:01:02Z</hashdate>
+  </hash>
+  <hash>
+    <file>it's "quoted".wav</file>
+    <size>0</size>
+    <xxhash64be>ef46db3751d8e999</xxhash64be>
+    <hashdate>2024-05-01T13:01:02Z</hashdate>
+  </hash>
+</hashlist>
+)");
+
+    EXPECT_EQ(writer.text(resultWith({}), creator, hashDate), creatorBlock + "</hashlist>\n");
+
+    for (const auto algorithm : {HashAlgorithm::md5, HashAlgorithm::sha256}) {
+        const auto tag = std::string(rawValue(algorithm));
+        const auto text = writer.text(resultWith({entry("a", 1, std::nullopt, "00ff")}, algorithm),
+                                      creator, hashDate);
+        EXPECT_NE(text.find("    <" + tag + ">00ff</" + tag + ">\n"), std::string::npos) << tag;
+    }
+    const MHLWriter otherTool{"x", "2 & 3"};
+    EXPECT_NE(
+        otherTool.text(resultWith({}), creator, hashDate).find("    <tool>x 2 &amp; 3</tool>\n"),
+        std::string::npos);
+}
+
+// A name that XML 1.0 cannot carry must not make the list ill-formed;
+// xmllint reads back what each entry names.
+TEST(MHLWriter, NamesThatXMLCannotCarryKeepTheListWellFormed) {
+    struct Case {
+        std::string name;
+        std::string written; // as the <file> line holds it
+        std::string parsed;  // as an XML parser reads it
+    };
+    const std::vector<Case> cases{
+        {"a\x01"
+         "b.mov",
+         "a%01b.mov", "a%01b.mov"},
+        {"\xFF\xFE.mov", "%FF%FE.mov", "%FF%FE.mov"},
+        {"50%\x1F.mov", "50%25%1F.mov", "50%25%1F.mov"},
+        {"\xEF\xBF\xBE.mov", "%EF%BF%BE.mov", "%EF%BF%BE.mov"}, // U+FFFE
+        {"50% & more.mov", "50% &amp; more.mov", "50% & more.mov"},
+        {"cr\rlf\n\ttab.mov", "cr&#13;lf\n\ttab.mov", "cr\rlf\n\ttab.mov"},
+        {"caf\xC3\xA9 \xF0\x9F\x8E\xAC.mov", "caf\xC3\xA9 \xF0\x9F\x8E\xAC.mov",
+         "caf\xC3\xA9 \xF0\x9F\x8E\xAC.mov"},
+    };
+    std::vector<FileVerification> files;
+    for (const auto& c : cases) {
+        files.push_back(entry(c.name, 1, std::nullopt, "00"));
+    }
+    const auto result = resultWith(files);
+    const auto text = MHLWriter{"corvessa", "0.1.0"}.text(result, creator, hashDate);
+    for (const auto& c : cases) {
+        EXPECT_NE(text.find("<file>" + c.written + "</file>"), std::string::npos) << c.written;
+    }
+
+    TestSupport::TemporaryFolder temp;
+    const auto list = MHLWriter{"corvessa", "0.1.0"}.write(result, temp.path());
+    EXPECT_EQ(list, temp / "DAY01_A001.mhl");
+    const auto [status, output] = runChecked("/usr/bin/xmllint", {"--noout", list.string()});
+    EXPECT_EQ(status, 0) << output;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        const auto [found, parsed] = runChecked(
+            "/usr/bin/xmllint",
+            {"--xpath", "string(//hash[" + std::to_string(i + 1) + "]/file)", list.string()});
+        EXPECT_EQ(parsed, cases[i].parsed + "\n") << cases[i].written; // xmllint ends the line
+    }
+}
+
+TEST(MHLWriter, ReplacesAnEarlierListAndReportsAFolderItCannotWriteTo) {
+    TestSupport::TemporaryFolder temp;
+    writeFile(temp / "DAY01_A001.mhl", std::string(10000, 'x'));
+    const auto list = MHLWriter{"corvessa", "0.1.0"}.write(resultWith({}), temp.path());
+    EXPECT_EQ(readFile(list).substr(0, 5), "<?xml");
+    EXPECT_EQ(readFile(list).find('x' + std::string(10, 'x')), std::string::npos);
+    const MHLWriter writer{"corvessa", "0.1.0"};
+    EXPECT_THROW(writer.write(resultWith({}), temp / "DAY01_A001.mhl"), FileSystemError);
+}
