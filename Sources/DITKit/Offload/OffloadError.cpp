@@ -13,6 +13,19 @@ std::string plain(const std::filesystem::path& path) {
     return text;
 }
 
+/// The reel name as the user can read it: a NUL would end the text early.
+std::string shownName(const std::string& reelName) {
+    std::string shown;
+    for (char character : reelName) {
+        if (character == '\0') {
+            shown += "\u2400"; // SYMBOL FOR NULL
+        } else {
+            shown += character;
+        }
+    }
+    return shown;
+}
+
 } // namespace
 
 OffloadError OffloadError::sourceNotFound(const std::filesystem::path& folder) {
@@ -40,6 +53,26 @@ OffloadError OffloadError::noDestinations() {
 
 OffloadError OffloadError::cancelled() {
     return OffloadError(Case::cancelled, "Offload cancelled.");
+}
+
+OffloadError OffloadError::invalidReelName(const std::string& reelName) {
+    return OffloadError(Case::invalidReelName,
+                        "Invalid reel name \"" + shownName(reelName) +
+                            "\": use one or more folder names joined by \"/\", none of them "
+                            "empty, \".\" or \"..\".");
+}
+
+OffloadError OffloadError::reelAlreadyOffloaded(const std::filesystem::path& destination,
+                                                const std::string& reelName) {
+    return OffloadError(Case::reelAlreadyOffloaded,
+                        "Reel " + reelName + " was already offloaded to " + plain(destination) +
+                            ": remove its reel folder there or choose another reel name.");
+}
+
+OffloadError OffloadError::duplicateDestination(const std::filesystem::path& destination) {
+    return OffloadError(Case::duplicateDestination,
+                        "Destination is the same folder as another destination: " +
+                            plain(destination));
 }
 
 } // namespace DITKit

@@ -15,7 +15,10 @@ public:
         readFailed,
         writeFailed,
         noDestinations,
-        cancelled
+        cancelled,
+        invalidReelName,
+        reelAlreadyOffloaded,
+        duplicateDestination
     };
 
     /// "Source not found or not a directory: <path>"
@@ -31,6 +34,16 @@ public:
     static OffloadError noDestinations();
     /// "Offload cancelled."
     static OffloadError cancelled();
+    /// A reel name that cannot name folders inside a destination: empty,
+    /// absolute, with an empty, "." or ".." component, or holding a NUL.
+    static OffloadError invalidReelName(const std::string& reelName);
+    /// A destination's reel folder already holds this reel's hash list, the
+    /// mark of a finished offload, which is never overwritten.
+    static OffloadError reelAlreadyOffloaded(const std::filesystem::path& destination,
+                                             const std::string& reelName);
+    /// Two destinations whose reel folders are one folder would count one
+    /// copy as two verified copies.
+    static OffloadError duplicateDestination(const std::filesystem::path& destination);
 
     Case kind() const noexcept { return case_; }
 

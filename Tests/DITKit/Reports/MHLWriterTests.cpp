@@ -1,3 +1,4 @@
+#include "DITKit/Offload/OffloadEngine.h"
 #include "DITKit/Reports/MHLWriter.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/ProcessRunner.h"
@@ -145,4 +146,36 @@ TEST(MHLWriter, ReplacesAnEarlierListAndReportsAFolderItCannotWriteTo) {
     EXPECT_EQ(readFile(list).find('x' + std::string(10, 'x')), std::string::npos);
     const MHLWriter writer{"corvessa", "0.1.0"};
     EXPECT_THROW(writer.write(resultWith({}), temp / "DAY01_A001.mhl"), FileSystemError);
+}
+
+// End to end: every hash list the engine writes is well-formed, and each
+// entry's xxhash64be is what xxhsum prints for the copy.
+TEST(MHLWriter, OffloadHashListsVerifyWithXxhsum) {
+    TestSupport::TemporaryFolder temp;
+    writeFile(temp / "card/CLIPS001/A001C001 & <take 2>.mov", TestSupport::patternBytes(100000));
+    writeFile(temp / "card/CLIPS001/it's.wav", TestSupport::patternBytes(4097, 3));
+    writeFile(temp / "card/empty.txt", "");
+    const OffloadRequest request{temp / "card",
+                                 {temp / "backup 1", temp / "backup 2"},
+                                 HashAlgorithm::xxhash64,
+                                 "DAY01/A001"};
+    const auto result = OffloadEngine(8192, [] { return false; }).run(request, {});
+    ASSERT_TRUE(result.allVerified());
+
+    for (const auto& destination : request.destinations) {
+        const auto list = destination / "DAY01/A001/DAY01_A001.mhl";
+        const auto [status, output] = runChecked("/usr/bin/xmllint", {"--noout", list.string()});
+        EXPECT_EQ(status, 0) << output;
+        const auto text = readFile(list);
+        std::size_t position = 0;
+        for (const auto& verification : result.files) {
+            const auto copy = destination / "DAY01/A001" / verification.file.relativePath;
+            const auto xxhsum = TestSupport::runTool("/usr/bin/xxhsum", {"-H1", copy.string()});
+            const auto canonical = xxhsum.substr(0, xxhsum.find(' '));
+            ASSERT_EQ(canonical.size(), 16u) << xxhsum;
+            const auto line = "<xxhash64be>" + canonical + "</xxhash64be>";
+            position = text.find(line, position);
+            EXPECT_NE(position, std::string::npos) << verification.file.relativePath;
+        }
+    }
 }
