@@ -1,0 +1,251 @@
+#include "DITKit/CardFormat/CardFormatter.h"
+
+#include "DITKit/CardFormat/LinuxVolumeErase.h"
+#include "DITKit/CardFormat/VolumeLabel.h"
+
+#include <algorithm>
+#include <set>
+
+namespace DITKit {
+namespace {
+
+using FormatError = CardFormatter::FormatError;
+
+const std::string refusal = "Refusing to format: ";
+
+/// True when every file has a matching copy in `destination`.
+bool holdsEveryFile(const OffloadResult& result, const std::filesystem::path& destination) {
+    return std::all_of(result.files.begin(), result.files.end(), [&](const FileVerification& file) {
+        return std::any_of(file.destinations.begin(), file.destinations.end(),
+                           [&](const DestinationResult& copy) {
+                               return copy.destination == destination && copy.matches;
+                           });
+    });
+}
+
+/// The drives, other than the card's own, that hold a verified copy of every
+/// file. A copy on the card itself dies with the erase, and copies that share
+/// a drive die together, so each drive counts once.
+int independentCopies(const OffloadResult& result, const CardFormatter::Platform& platform) {
+    const auto card = platform.driveOf(result.request.source);
+    if (!card) {
+        return 0;
+    }
+    std::set<DriveNumber> drives;
+    for (const auto& destination : result.request.destinations) {
+        if (!holdsEveryFile(result, destination)) {
+            continue;
+        }
+        const auto drive = platform.driveOf(destination / result.request.reelName);
+        if (drive && *drive != *card) {
+            drives.insert(*drive);
+        }
+    }
+    return static_cast<int>(drives.size());
+}
+
+/// The plan must name the folder that the gate was made for, and that folder
+/// must still hold every verified file as it was: another card mounted at
+/// the same place, or a card written to since, was not verified.
+void requireVerifiedCard(const CardFormatter::FormatPlan& plan,
+                         const CardFormatter::FormatGate& gate) {
+    std::error_code error;
+    if (!std::filesystem::equivalent(plan.volume, gate.source, error) || error) {
+        throw FormatError::notVerifiedCard(plan.volume, gate.source);
+    }
+    for (const auto& file : gate.files) {
+        const auto path = plan.volume / file.relativePath;
+        const auto status = std::filesystem::symlink_status(path, error);
+        if (error || !std::filesystem::is_regular_file(status) ||
+            std::filesystem::file_size(path, error) != static_cast<std::uintmax_t>(file.size) ||
+            error) {
+            throw FormatError::cardChanged(plan.volume, file.relativePath);
+        }
+    }
+}
+
+} // namespace
+
+std::string_view rawValue(CardFormatter::FileSystem fileSystem) {
+    switch (fileSystem) {
+    case CardFormatter::FileSystem::exFAT:
+        return "ExFAT";
+    case CardFormatter::FileSystem::fat32:
+        return "MS-DOS FAT32";
+    case CardFormatter::FileSystem::apfs:
+        return "APFS";
+    case CardFormatter::FileSystem::hfs:
+        return "JHFS+";
+    }
+    return "";
+}
+
+std::optional<CardFormatter::FileSystem> fileSystemFromRawValue(std::string_view text) {
+    for (const auto fileSystem : allFileSystems) {
+        if (rawValue(fileSystem) == text) {
+            return fileSystem;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string CardFormatter::ToolFailure::description() const {
+    return tool + " failed (" + std::to_string(status) + "): " + output;
+}
+
+CardFormatter::FormatError CardFormatter::FormatError::notEligible(const std::string& reason) {
+    return FormatError(Case::notEligible, refusal + reason);
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::diskutilFailed(const std::vector<ToolFailure>& failures) {
+    std::string text;
+    for (const auto& failure : failures) {
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += failure.description();
+    }
+    return FormatError(Case::diskutilFailed, text);
+}
+
+CardFormatter::FormatError CardFormatter::FormatError::notConfirmed() {
+    return FormatError(Case::notConfirmed, "Format requires explicit confirmation.");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::notVerifiedCard(const std::filesystem::path& volume,
+                                            const std::filesystem::path& verifiedCard) {
+    return FormatError(Case::notVerifiedCard, refusal + volume.string() +
+                                                  " is not the card that was verified (" +
+                                                  verifiedCard.string() + ").");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::cardChanged(const std::filesystem::path& volume,
+                                        const std::string& relativePath) {
+    return FormatError(Case::cardChanged, refusal + volume.string() +
+                                              " no longer holds the verified file " + relativePath +
+                                              ".");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::unsupportedFileSystem(FileSystem fileSystem) {
+    return FormatError(Case::unsupportedFileSystem, refusal + std::string(rawValue(fileSystem)) +
+                                                        " volumes cannot be made on Linux.");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::toolMissing(const std::filesystem::path& tool) {
+    return FormatError(Case::toolMissing, refusal + tool.string() + " is not installed.");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::notMountPoint(const std::filesystem::path& path) {
+    return FormatError(Case::notMountPoint,
+                       refusal + path.string() + " is not the mount point of a volume.");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::notBlockDevice(const std::filesystem::path& path,
+                                           const std::string& source) {
+    return FormatError(Case::notBlockDevice,
+                       refusal + path.string() + " is not mounted from a disk (" + source + ").");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::partialVolume(const std::filesystem::path& path,
+                                          const std::string& device) {
+    return FormatError(Case::partialVolume, refusal + path.string() + " shows only a folder of " +
+                                                device + ", not the whole volume.");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::mountedElsewhere(const std::filesystem::path& device,
+                                             const std::filesystem::path& otherMountPoint) {
+    return FormatError(Case::mountedElsewhere, refusal + device.string() + " is also mounted at " +
+                                                   otherMountPoint.string() + ".");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::systemDevice(const std::filesystem::path& device,
+                                         const std::filesystem::path& folder) {
+    return FormatError(Case::systemDevice, refusal + device.string() +
+                                               " holds the running system or your home folder (" +
+                                               folder.string() + ").");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::deviceNotWritable(const std::filesystem::path& device,
+                                              const std::string& message) {
+    return FormatError(Case::deviceNotWritable,
+                       refusal + device.string() + " cannot be written (" + message + ").");
+}
+
+std::string CardFormatter::FormatPlan::label() const {
+    return volumeLabel(newName, fileSystem);
+}
+
+std::string CardFormatter::FormatPlan::command() const {
+    return CardFormatter().command(*this);
+}
+
+CardFormatter::CardFormatter() = default;
+
+CardFormatter::CardFormatter(Platform platform) : platform_(std::move(platform)) {}
+
+CardFormatter::FormatGate CardFormatter::gate(const OffloadResult& result,
+                                              int minimumCopies) const {
+    FormatGate verdict;
+    verdict.source = result.request.source;
+    for (const auto& file : result.files) {
+        verdict.files.push_back(file.file);
+    }
+    if (!result.allVerified()) {
+        verdict.reason = std::to_string(result.failures().size()) +
+                         " file(s) failed verification \u2014 DO NOT format.";
+        return verdict;
+    }
+    verdict.verifiedCopies = independentCopies(result, platform_);
+    if (verdict.verifiedCopies < minimumCopies) {
+        verdict.reason = "Only " + std::to_string(verdict.verifiedCopies) +
+                         " copy \u2014 need at least " + std::to_string(minimumCopies) +
+                         " verified copies before formatting.";
+        return verdict;
+    }
+    verdict.eligible = true;
+    verdict.reason = "All " + std::to_string(result.files.size()) + " files verified on " +
+                     std::to_string(verdict.verifiedCopies) + " drives.";
+    return verdict;
+}
+
+CardFormatter::FormatPlan CardFormatter::plan(std::filesystem::path volume, std::string newName,
+                                              FileSystem fileSystem) const {
+    return FormatPlan{std::move(volume), std::move(newName), fileSystem};
+}
+
+std::string CardFormatter::command(const FormatPlan& plan) const {
+    try {
+        return formatCommandText(resolveEraseTarget(plan, platform_), platform_);
+    } catch (const FormatError& error) {
+        return error.what();
+    }
+}
+
+std::string CardFormatter::execute(const FormatPlan& plan, const FormatGate& gate, bool confirm,
+                                   bool dryRun) const {
+    if (!gate.eligible) {
+        throw FormatError::notEligible(gate.reason);
+    }
+    if (!confirm) {
+        throw FormatError::notConfirmed();
+    }
+    requireVerifiedCard(plan, gate);
+    const auto target = resolveEraseTarget(plan, platform_);
+    if (dryRun) {
+        return formatCommandText(target, platform_);
+    }
+    return eraseVolume(target, platform_);
+}
+
+} // namespace DITKit

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "DITKit/CardFormat/Drives.h"
+#include "DITKit/Models/MediaFile.h"
+#include "DITKit/Offload/OffloadResult.h"
+
+#include <array>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace DITKit {
+
+/// The guarded erase of a camera card: the only change the system ever makes
+/// to a card, and one that cannot be undone. Three guards stand before it: a
+/// gate computed from the offload (every file verified, on enough drives that
+/// survive the erase), the caller's explicit confirmation, and checks of the
+/// volume itself (it is the card that was verified, a whole volume on a disk
+/// of its own that holds no part of the running system). Only then are the
+/// card's file system unmounted, made anew and mounted again.
+class CardFormatter {
+public:
+    /// The file system to create. The raw texts are the personality names of
+    /// the disk tools the values were first stored for.
+    enum class FileSystem { exFAT, fat32, apfs, hfs };
+
+    /// The verdict on one offload; made only by `gate`.
+    struct FormatGate {
+        bool eligible = false;
+        /// The sentence shown to the user.
+        std::string reason;
+        /// The number of independent drives, other than the card's own, that
+        /// hold a verified copy of every file; 0 when not every file verified.
+        int verifiedCopies = 0;
+        /// The card folder of the offload: the only folder this gate lets
+        /// `execute` erase.
+        std::filesystem::path source;
+        /// The card's files as the offload listed them, so that `execute`
+        /// can tell whether the card still holds what was verified.
+        std::vector<MediaFile> files;
+
+        friend bool operator==(const FormatGate&, const FormatGate&) = default;
+    };
+
+    /// What to erase.
+    struct FormatPlan {
+        /// The root folder of the mounted card volume (the offload's source).
+        std::filesystem::path volume;
+        /// The volume name wanted after the erase.
+        std::string newName;
+        FileSystem fileSystem = FileSystem::exFAT;
+
+        /// The label the card will really get: `newName` with every character
+        /// that the file system's labels do not allow replaced by "_", cut to
+        /// the labels' 11 characters. (APFS and JHFS+ keep `newName`.)
+        std::string label() const;
+
+        /// The command that will erase the card on this machine, as a shell
+        /// would show it ("mkfs.exfat -L 'A001_2025-0' '/dev/sdb1'"), or the
+        /// reason the erase would be refused. Only shown, never run.
+        std::string command() const;
+
+        friend bool operator==(const FormatPlan&, const FormatPlan&) = default;
+    };
+
+    /// One tool that ended with a failure.
+    struct ToolFailure {
+        /// The tool's file name ("mkfs.exfat").
+        std::string tool;
+        /// The exit status (the signal number when a signal ended it, 127 when
+        /// it could not be started).
+        int status = 0;
+        /// Its standard output and standard error as one text.
+        std::string output;
+
+        /// "<tool> failed (<status>): <output>"
+        std::string description() const;
+
+        friend bool operator==(const ToolFailure&, const ToolFailure&) = default;
+    };
+
+    class FormatError;
+
+    /// Where the erase meets the machine: the tools it runs and the lookups
+    /// it makes. The defaults are this machine's own; tests put fakes in.
+    struct Platform {
+        /// The desktop's mount service, which unmounts and mounts as the user.
+        std::filesystem::path udisksctl = "/usr/bin/udisksctl";
+        /// The fallbacks when the mount service is not there or refuses.
+        std::filesystem::path umount = "/usr/bin/umount";
+        std::filesystem::path mount = "/usr/bin/mount";
+        std::filesystem::path mkfsExfat = "/usr/sbin/mkfs.exfat";
+        std::filesystem::path mkfsFat = "/usr/sbin/mkfs.fat";
+        /// This process's view of what is mounted where.
+        std::filesystem::path mountTable = "/proc/self/mountinfo";
+        /// Folders whose drive is never erased.
+        std::vector<std::filesystem::path> protectedFolders = defaultProtectedFolders();
+        /// The physical drive that holds a folder; absent when it cannot be told.
+        std::function<std::optional<DriveNumber>(const std::filesystem::path&)> driveOf =
+            [](const std::filesystem::path& folder) {
+                return driveHolding(folder);
+            };
+    };
+
+    /// The formatter of this machine.
+    CardFormatter();
+    explicit CardFormatter(Platform platform);
+
+    /// The gate for erasing the card of `result`; never throws. A copy counts
+    /// only when its reel folder lies on another drive than the card, and
+    /// copies that share a drive count once.
+    FormatGate gate(const OffloadResult& result, int minimumCopies) const;
+
+    /// A plan carrying the three values unchanged.
+    FormatPlan plan(std::filesystem::path volume, std::string newName, FileSystem fileSystem) const;
+
+    /// `FormatPlan::command` as this formatter's platform would run it.
+    std::string command(const FormatPlan& plan) const;
+
+    /// Erases the card, blocking until the tools have ended, and returns their
+    /// output with any note on the label or the mount. Refuses (throws
+    /// FormatError) unless the gate is eligible, `confirm` is true, the plan's
+    /// volume is the gate's card still holding the verified files, and the
+    /// volume checks pass; a dry run makes every check, runs nothing and
+    /// returns the command. Every check comes before anything is unmounted.
+    std::string execute(const FormatPlan& plan, const FormatGate& gate, bool confirm,
+                        bool dryRun) const;
+
+private:
+    Platform platform_;
+};
+
+/// The erase's errors. Each case carries its user-facing text as what();
+/// every refusal leaves the card untouched.
+class CardFormatter::FormatError : public std::runtime_error {
+public:
+    enum class Case {
+        notEligible,
+        diskutilFailed,
+        notConfirmed,
+        notVerifiedCard,
+        cardChanged,
+        unsupportedFileSystem,
+        toolMissing,
+        notMountPoint,
+        notBlockDevice,
+        partialVolume,
+        mountedElsewhere,
+        systemDevice,
+        deviceNotWritable
+    };
+
+    /// "Refusing to format: <reason>"
+    static FormatError notEligible(const std::string& reason);
+    /// One "<tool> failed (<status>): <output>" line per failed tool (a
+    /// fallback's failure follows the failure that led to it).
+    static FormatError diskutilFailed(const std::vector<ToolFailure>& failures);
+    /// "Format requires explicit confirmation."
+    static FormatError notConfirmed();
+    /// "Refusing to format: <volume> is not the card that was verified (<card>)."
+    static FormatError notVerifiedCard(const std::filesystem::path& volume,
+                                       const std::filesystem::path& verifiedCard);
+    /// "Refusing to format: <volume> no longer holds the verified file <file>."
+    static FormatError cardChanged(const std::filesystem::path& volume,
+                                   const std::string& relativePath);
+    /// "Refusing to format: APFS volumes cannot be made on Linux."
+    static FormatError unsupportedFileSystem(FileSystem fileSystem);
+    /// "Refusing to format: <tool> is not installed."
+    static FormatError toolMissing(const std::filesystem::path& tool);
+    /// "Refusing to format: <path> is not the mount point of a volume."
+    static FormatError notMountPoint(const std::filesystem::path& path);
+    /// "Refusing to format: <path> is not mounted from a disk (<source>)."
+    static FormatError notBlockDevice(const std::filesystem::path& path, const std::string& source);
+    /// "Refusing to format: <path> shows only a folder of <device>, not the whole volume."
+    static FormatError partialVolume(const std::filesystem::path& path, const std::string& device);
+    /// "Refusing to format: <device> is also mounted at <other>."
+    static FormatError mountedElsewhere(const std::filesystem::path& device,
+                                        const std::filesystem::path& otherMountPoint);
+    /// "Refusing to format: <device> holds the running system or your home folder (<folder>)."
+    static FormatError systemDevice(const std::filesystem::path& device,
+                                    const std::filesystem::path& folder);
+    /// "Refusing to format: <device> cannot be written (<message>)."
+    static FormatError deviceNotWritable(const std::filesystem::path& device,
+                                         const std::string& message);
+
+    Case kind() const noexcept { return case_; }
+
+private:
+    FormatError(Case kind, const std::string& description)
+        : std::runtime_error(description), case_(kind) {}
+    Case case_;
+};
+
+inline constexpr std::array<CardFormatter::FileSystem, 4> allFileSystems{
+    CardFormatter::FileSystem::exFAT, CardFormatter::FileSystem::fat32,
+    CardFormatter::FileSystem::apfs, CardFormatter::FileSystem::hfs};
+
+/// "ExFAT", "MS-DOS FAT32", "APFS" or "JHFS+".
+std::string_view rawValue(CardFormatter::FileSystem fileSystem);
+
+/// Exactly one of the four raw texts, else absent.
+std::optional<CardFormatter::FileSystem> fileSystemFromRawValue(std::string_view text);
+
+} // namespace DITKit

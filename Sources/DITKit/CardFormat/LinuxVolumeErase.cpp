@@ -1,0 +1,254 @@
+#include "DITKit/CardFormat/LinuxVolumeErase.h"
+
+#include "DITKit/CardFormat/Drives.h"
+#include "DITKit/CardFormat/MountTable.h"
+#include "DITKit/CardFormat/VolumeLabel.h"
+#include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/ProcessRunner.h"
+#include "DITKit/Support/Unicode.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DITKit {
+namespace {
+
+using FileSystem = CardFormatter::FileSystem;
+using FormatError = CardFormatter::FormatError;
+using ToolFailure = CardFormatter::ToolFailure;
+
+/// The status a shell gives a command that cannot be run.
+constexpr int couldNotStart = 127;
+
+/// One finished run of a tool.
+struct ToolRun {
+    std::string tool;
+    bool succeeded = false;
+    int status = 0;
+    /// Standard output and standard error as one text: empty when it is not
+    /// valid UTF-8, without the final line breaks.
+    std::string output;
+
+    ToolFailure failure() const { return ToolFailure{tool, status, output}; }
+};
+
+std::string withoutFinalLineBreaks(std::string text) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
+        text.pop_back();
+    }
+    return text;
+}
+
+/// Runs a tool with its standard error joined to its standard output; a
+/// tool that cannot be started throws, as the runner does.
+ToolRun run(const std::filesystem::path& tool, std::vector<std::string> arguments) {
+    ProcessRequest request;
+    request.executable = tool;
+    request.arguments = std::move(arguments);
+    request.standardOutput = ProcessOutput::capture();
+    request.standardError = ProcessOutput::standardOutput();
+    const auto result = runProcess(request);
+    return ToolRun{tool.filename().string(), result.succeeded(), result.status,
+                   isValidUTF8(result.standardOutput)
+                       ? withoutFinalLineBreaks(result.standardOutput)
+                       : std::string()};
+}
+
+/// Runs a tool whose failure to start is one more failure to fall back from
+/// (the mount service may not be installed at all).
+ToolRun attempt(const std::filesystem::path& tool, std::vector<std::string> arguments) {
+    try {
+        return run(tool, std::move(arguments));
+    } catch (const FileSystemError& error) {
+        return ToolRun{tool.filename().string(), false, couldNotStart, error.what()};
+    }
+}
+
+std::string shellQuoted(std::string_view text) {
+    std::string quoted = "'";
+    for (const char character : text) {
+        quoted += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    }
+    return quoted + "'";
+}
+
+const std::filesystem::path& formatterTool(FileSystem fileSystem,
+                                           const CardFormatter::Platform& platform) {
+    return fileSystem == FileSystem::fat32 ? platform.mkfsFat : platform.mkfsExfat;
+}
+
+/// The formatter's arguments; the label and the device always come last.
+std::vector<std::string> formatArguments(const EraseTarget& target) {
+    if (target.fileSystem == FileSystem::fat32) {
+        return {"-F", "32", "-n", target.label, target.device.string()};
+    }
+    return {"-L", target.label, target.device.string()};
+}
+
+bool isExecutable(const std::filesystem::path& tool) {
+    struct stat status {};
+    return ::stat(tool.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
+           ::access(tool.c_str(), X_OK) == 0;
+}
+
+/// True when `folder` lies on the disk `disk`, judged both by the folder's own
+/// file system and by the device its mount was made from.
+bool isOnDisk(const std::filesystem::path& folder, DriveNumber disk, const MountTable& mounts) {
+    struct stat status {};
+    if (::stat(folder.c_str(), &status) == 0 && wholeDisk(status.st_dev) == disk) {
+        return true;
+    }
+    const auto drive = driveHolding(folder, mounts);
+    return drive && *drive == disk;
+}
+
+void unmount(const EraseTarget& target, const CardFormatter::Platform& platform,
+             std::vector<std::string>& outputs) {
+    const auto byService = attempt(platform.udisksctl, {"unmount", "-b", target.device.string()});
+    if (byService.succeeded) {
+        outputs.push_back(byService.output);
+        return;
+    }
+    const auto plain = run(platform.umount, {target.mountPoint.string()});
+    if (!plain.succeeded) {
+        throw FormatError::diskutilFailed({byService.failure(), plain.failure()});
+    }
+    outputs.push_back(plain.output);
+}
+
+/// Mounts the device again; on failure, the failures of both ways.
+struct MountOutcome {
+    bool mounted = false;
+    std::string output;
+    std::vector<ToolFailure> failures;
+};
+
+MountOutcome mountAgain(const EraseTarget& target, const CardFormatter::Platform& platform) {
+    const auto byService = attempt(platform.udisksctl, {"mount", "-b", target.device.string()});
+    if (byService.succeeded) {
+        return {true, byService.output, {}};
+    }
+    // A fresh file system has no owner yet; as root it mounts where it was.
+    const auto plain =
+        attempt(platform.mount, {target.device.string(), target.mountPoint.string()});
+    if (plain.succeeded) {
+        return {true, plain.output, {}};
+    }
+    return {false, {}, {byService.failure(), plain.failure()}};
+}
+
+std::string labelNote(const EraseTarget& target) {
+    return "Label \u201c" + target.label + "\u201d used: \u201c" + target.name +
+           "\u201d does not fit, as " + std::string(volumeLabelRules(target.fileSystem)) + ".";
+}
+
+std::string notMountedNote(const std::vector<ToolFailure>& failures) {
+    std::string note = "The card is formatted but not mounted:";
+    for (const auto& failure : failures) {
+        note += '\n';
+        note += failure.description();
+    }
+    return note;
+}
+
+std::string joinedLines(const std::vector<std::string>& parts) {
+    std::string text;
+    for (const auto& part : parts) {
+        if (part.empty()) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += '\n';
+        }
+        text += part;
+    }
+    return text;
+}
+
+} // namespace
+
+EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
+                               const CardFormatter::Platform& platform) {
+    if (plan.fileSystem == FileSystem::apfs || plan.fileSystem == FileSystem::hfs) {
+        throw FormatError::unsupportedFileSystem(plan.fileSystem);
+    }
+    for (const auto& tool : {formatterTool(plan.fileSystem, platform), platform.umount}) {
+        if (!isExecutable(tool)) {
+            throw FormatError::toolMissing(tool);
+        }
+    }
+
+    std::error_code error;
+    const auto folder = std::filesystem::canonical(plan.volume, error);
+    const auto mounts = MountTable::read(platform.mountTable);
+    const auto mount = error ? std::nullopt : mounts.mountAt(folder);
+    if (!mount) {
+        throw FormatError::notMountPoint(plan.volume);
+    }
+    const auto device = blockDeviceNumber(mount->source);
+    if (!device) {
+        throw FormatError::notBlockDevice(folder, mount->source);
+    }
+    if (mount->root != "/") {
+        throw FormatError::partialVolume(folder, mount->source);
+    }
+    const auto node = std::filesystem::weakly_canonical(mount->source, error);
+    const auto devicePath = error ? std::filesystem::path(mount->source) : node;
+    const auto disk = wholeDisk(*device);
+    for (const auto& protectedFolder : platform.protectedFolders) {
+        if (isOnDisk(protectedFolder, disk, mounts)) {
+            throw FormatError::systemDevice(devicePath, protectedFolder);
+        }
+    }
+    // Unmounting one place would leave the file system live at the other,
+    // and a format beneath a live file system corrupts both.
+    for (const auto& entry : mounts.entries()) {
+        if (entry != *mount && blockDeviceNumber(entry.source) == device) {
+            throw FormatError::mountedElsewhere(devicePath, entry.mountPoint);
+        }
+    }
+    if (::access(devicePath.c_str(), W_OK) != 0) {
+        throw FormatError::deviceNotWritable(devicePath, systemMessage(errno));
+    }
+    return EraseTarget{devicePath, folder, plan.fileSystem, plan.newName, plan.label()};
+}
+
+std::string formatCommandText(const EraseTarget& target, const CardFormatter::Platform& platform) {
+    const auto arguments = formatArguments(target);
+    std::string text = formatterTool(target.fileSystem, platform).filename().string();
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const bool isValue = index + 2 >= arguments.size();
+        text += ' ';
+        text += isValue ? shellQuoted(arguments[index]) : arguments[index];
+    }
+    return text;
+}
+
+std::string eraseVolume(const EraseTarget& target, const CardFormatter::Platform& platform) {
+    std::vector<std::string> parts;
+    if (target.label != target.name) {
+        parts.push_back(labelNote(target));
+    }
+    unmount(target, platform, parts);
+
+    // From here on the card is not mounted: every way out mounts it again.
+    ToolRun format;
+    try {
+        format = run(formatterTool(target.fileSystem, platform), formatArguments(target));
+    } catch (...) {
+        mountAgain(target, platform);
+        throw;
+    }
+    if (!format.succeeded) {
+        mountAgain(target, platform);
+        throw FormatError::diskutilFailed({format.failure()});
+    }
+    parts.push_back(format.output);
+
+    const auto mounted = mountAgain(target, platform);
+    parts.push_back(mounted.mounted ? mounted.output : notMountedNote(mounted.failures));
+    return joinedLines(parts);
+}
+
+} // namespace DITKit

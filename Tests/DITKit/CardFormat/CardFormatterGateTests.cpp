@@ -1,0 +1,230 @@
+#include "DITKit/CardFormat/CardFormatter.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace DITKit;
+namespace fs = std::filesystem;
+
+namespace {
+
+using FileSystem = CardFormatter::FileSystem;
+
+/// A destination folder and the drive that its reel folder lies on.
+struct Backup {
+    fs::path folder;
+    std::optional<DriveNumber> drive;
+};
+
+struct GateCase {
+    const char* what;
+    std::vector<Backup> backups;
+    std::size_t files;
+    std::size_t failedFiles = 0;
+    int minimumCopies = 2;
+    bool eligible = false;
+    std::string reason;
+    int verifiedCopies = 0;
+    std::optional<DriveNumber> cardDrive = 1;
+    /// The last file has no copy at all in the last destination.
+    bool lastCopyMissing = false;
+};
+
+OffloadResult offload(const GateCase& row) {
+    OffloadResult result;
+    result.request.source = "/media/card";
+    result.request.reelName = "A001";
+    for (const auto& backup : row.backups) {
+        result.request.destinations.push_back(backup.folder);
+    }
+    for (std::size_t index = 0; index < row.files; ++index) {
+        FileVerification file{
+            MediaFile{"CLIPS/" + std::to_string(index) + ".mov", 100, {}}, "ef46db3751d8e999", {}};
+        for (const auto& backup : row.backups) {
+            const bool matches = index >= row.failedFiles;
+            file.destinations.push_back(
+                DestinationResult{backup.folder,
+                                  backup.folder / "A001" / file.file.relativePath,
+                                  std::string(matches ? "ef46db3751d8e999" : "0000000000000000"),
+                                  matches,
+                                  {}});
+        }
+        if (row.lastCopyMissing && index + 1 == row.files) {
+            file.destinations.pop_back();
+        }
+        result.files.push_back(file);
+    }
+    return result;
+}
+
+CardFormatter formatterFor(const GateCase& row) {
+    std::map<fs::path, std::optional<DriveNumber>> drives{{"/media/card", row.cardDrive}};
+    for (const auto& backup : row.backups) {
+        drives[backup.folder / "A001"] = backup.drive;
+    }
+    CardFormatter::Platform platform;
+    platform.driveOf = [drives](const fs::path& folder) -> std::optional<DriveNumber> {
+        const auto found = drives.find(folder);
+        return found == drives.end() ? std::nullopt : found->second;
+    };
+    return CardFormatter(platform);
+}
+
+} // namespace
+
+TEST(CardFormatterGate, CountsVerifiedCopiesOnIndependentDrivesOnly) {
+    const std::string failed = " file(s) failed verification \u2014 DO NOT format.";
+    const auto only = [](int copies, int minimum) {
+        return "Only " + std::to_string(copies) + " copy \u2014 need at least " +
+               std::to_string(minimum) + " verified copies before formatting.";
+    };
+    const GateCase rows[]{
+        {"no files", {{"/a", 2}, {"/b", 3}}, 0, 0, 2, false, "0" + failed, 0},
+        {"one copy", {{"/a", 2}}, 3, 0, 2, false, only(1, 2), 1},
+        {"two drives",
+         {{"/a", 2}, {"/b", 3}},
+         120,
+         0,
+         2,
+         true,
+         "All 120 files verified on 2 drives.",
+         2},
+        {"failures come first", {{"/a", 2}}, 5, 2, 2, false, "2" + failed, 0},
+        {"a copy on the card itself",
+         {{"/media/card/backup", 1}, {"/b", 3}},
+         4,
+         0,
+         2,
+         false,
+         only(1, 2),
+         1},
+        {"two folders on one backup drive (or one folder by two paths)",
+         {{"/a", 2}, {"/mnt/a", 2}},
+         4,
+         0,
+         2,
+         false,
+         only(1, 2),
+         1},
+        {"three folders on two drives",
+         {{"/a", 2}, {"/a/second", 2}, {"/b", 3}},
+         4,
+         0,
+         2,
+         true,
+         "All 4 files verified on 2 drives.",
+         2},
+        {"a drive that cannot be told",
+         {{"/a", 2}, {"/b", std::nullopt}},
+         4,
+         0,
+         2,
+         false,
+         only(1, 2),
+         1},
+        {"a card whose drive cannot be told",
+         {{"/a", 2}, {"/b", 3}},
+         4,
+         0,
+         2,
+         false,
+         only(0, 2),
+         0,
+         std::nullopt},
+        {"a destination without a copy of every file",
+         {{"/a", 2}, {"/b", 3}, {"/c", 4}},
+         4,
+         0,
+         2,
+         true,
+         "All 4 files verified on 2 drives.",
+         2,
+         1,
+         true},
+        {"a higher minimum", {{"/a", 2}, {"/b", 3}}, 4, 0, 3, false, only(2, 3), 2},
+    };
+    for (const auto& row : rows) {
+        const auto result = offload(row);
+        const auto gate = formatterFor(row).gate(result, row.minimumCopies);
+        EXPECT_EQ(gate.eligible, row.eligible) << row.what;
+        EXPECT_EQ(gate.reason, row.reason) << row.what;
+        EXPECT_EQ(gate.verifiedCopies, row.verifiedCopies) << row.what;
+        EXPECT_EQ(gate.source, "/media/card") << row.what;
+        ASSERT_EQ(gate.files.size(), row.files) << row.what;
+        if (row.files > 0) {
+            EXPECT_EQ(gate.files.front(), result.files.front().file) << row.what;
+        }
+    }
+}
+
+TEST(CardFormatterPlan, CarriesItsValuesAndLabelsFitTheFileSystem) {
+    const auto plan = CardFormatter().plan("/media/card", "A001_2025-05-01", FileSystem::exFAT);
+    EXPECT_EQ(plan,
+              (CardFormatter::FormatPlan{"/media/card", "A001_2025-05-01", FileSystem::exFAT}));
+
+    struct Row {
+        std::string name;
+        FileSystem fileSystem;
+        std::string label;
+    };
+    const Row rows[]{
+        {"A001_2025-05-01", FileSystem::exFAT, "A001_2025-0"},
+        {"A001", FileSystem::exFAT, "A001"},
+        {"ABCDEFGHIJK", FileSystem::exFAT, "ABCDEFGHIJK"},
+        {"", FileSystem::exFAT, ""},
+        // A letter and its combining accent are one character: kept or cut whole.
+        {"ABCDEFGHI"
+         "e\u0301",
+         FileSystem::exFAT,
+         "ABCDEFGHI"
+         "e\u0301"},
+        {"ABCDEFGHIJ"
+         "e\u0301",
+         FileSystem::exFAT, "ABCDEFGHIJ"},
+        // Above U+FFFF a character takes two of the eleven UTF-16 units.
+        {"ABCDEFGHIJ\U0001F600", FileSystem::exFAT, "ABCDEFGHIJ"},
+        {"ABCDEFGHI\U0001F600", FileSystem::exFAT, "ABCDEFGHI\U0001F600"},
+        {"Caf\u00e9 A'B", FileSystem::exFAT, "Caf\u00e9 A'B"},
+        {"Day 1: A/B?", FileSystem::exFAT, "Day 1_ A_B_"},
+        {"A\xff"
+         "B",
+         FileSystem::exFAT, "A_B"},
+        {"A001_2025-05-01", FileSystem::fat32, "A001_2025-0"},
+        {"a001_day", FileSystem::fat32, "a001_day"},
+        {"Caf\u00e9", FileSystem::fat32, "Caf_"},
+        {"A.B*C", FileSystem::fat32, "A_B_C"},
+        {"A001_2025-05-01", FileSystem::apfs, "A001_2025-05-01"},
+        {"A001_2025-05-01", FileSystem::hfs, "A001_2025-05-01"},
+    };
+    for (const auto& row : rows) {
+        EXPECT_EQ((CardFormatter::FormatPlan{"/media/card", row.name, row.fileSystem}.label()),
+                  row.label)
+            << row.name << " as " << rawValue(row.fileSystem);
+    }
+}
+
+TEST(CardFormatterPlan, FileSystemsReadBackFromExactlyTheirRawTexts) {
+    const char* texts[]{"ExFAT", "MS-DOS FAT32", "APFS", "JHFS+"};
+    ASSERT_EQ(std::size(texts), allFileSystems.size());
+    for (std::size_t index = 0; index < allFileSystems.size(); ++index) {
+        EXPECT_EQ(rawValue(allFileSystems[index]), texts[index]);
+        EXPECT_EQ(fileSystemFromRawValue(texts[index]), allFileSystems[index]);
+    }
+    EXPECT_EQ(fileSystemFromRawValue("exFAT"), std::nullopt);
+    EXPECT_EQ(fileSystemFromRawValue("FAT32"), std::nullopt);
+}
+
+TEST(CardFormatterPlan, TheCommandOnThisMachineNeverOffersTheSystemOrAPlainFolder) {
+    // Only shown, never run: these checks resolve, and nothing is started.
+    const TestSupport::TemporaryFolder temporary;
+    const auto folder = temporary / "card";
+    fs::create_directory(folder);
+    EXPECT_EQ((CardFormatter::FormatPlan{folder, "A001", FileSystem::exFAT}.command()),
+              "Refusing to format: " + folder.string() + " is not the mount point of a volume.");
+    const auto system = CardFormatter::FormatPlan{"/", "A001", FileSystem::exFAT}.command();
+    EXPECT_EQ(system.rfind("Refusing to format: ", 0), 0u) << system;
+    EXPECT_EQ((CardFormatter::FormatPlan{"/", "A001", FileSystem::apfs}.command()),
+              "Refusing to format: APFS volumes cannot be made on Linux.");
+}
