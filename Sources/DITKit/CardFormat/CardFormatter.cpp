@@ -201,6 +201,13 @@ CardFormatter::FormatGate CardFormatter::gate(const OffloadResult& result,
     for (const auto& file : result.files) {
         verdict.files.push_back(file.file);
     }
+    // Files in a folder the scan could not open were never copied: the card
+    // holds footage no backup has, whatever the copies of the other files say.
+    if (!result.unreadableFolders.empty()) {
+        verdict.reason = std::to_string(result.unreadableFolders.size()) +
+                         " folder(s) on the card could not be read \u2014 DO NOT format.";
+        return verdict;
+    }
     if (!result.allVerified()) {
         verdict.reason = std::to_string(result.failures().size()) +
                          " file(s) failed verification \u2014 DO NOT format.";

@@ -109,8 +109,12 @@ public:
         }
 
         report(Phase::writingReport, std::nullopt, fileCount, fileCount, bytesDone, totalBytes);
-        OffloadResult result{request_, scan.cameraFormat, std::move(verifications), startedAt,
-                             std::chrono::system_clock::now()};
+        OffloadResult result{request_,
+                             scan.cameraFormat,
+                             std::move(verifications),
+                             startedAt,
+                             std::chrono::system_clock::now(),
+                             scan.unreadableFolders};
         const MHLWriter writer{"corvessa", std::string(DITKitVersion)};
         for (const auto& reelFolder : reelFolders_) {
             try {

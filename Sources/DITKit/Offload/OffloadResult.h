@@ -56,6 +56,9 @@ struct OffloadResult {
     std::vector<FileVerification> files;
     Timestamp startedAt;
     Timestamp finishedAt;
+    /// Folders of the card the scan could not open: nothing in them was
+    /// copied, so the card still holds footage that no backup has.
+    std::vector<std::string> unreadableFolders;
 
     /// The files that are not verified, in order.
     std::vector<FileVerification> failures() const {

@@ -73,6 +73,7 @@ public:
     }
 
     std::vector<MediaFile> takeFiles() { return std::move(files_); }
+    std::vector<std::string> takeUnreadableFolders() { return std::move(unreadableFolders_); }
     const std::vector<std::string>& topLevelNames() const { return topLevelNames_; }
 
 private:
@@ -92,6 +93,7 @@ private:
                 if (isOwnShortage(errno)) {
                     throw FileSystemError::fromErrno(root_ / relativePath);
                 }
+                unreadableFolders_.push_back(relativePath);
                 return;
             }
             walk(std::move(child), relativePath + "/");
@@ -101,6 +103,7 @@ private:
     std::filesystem::path root_;
     std::vector<MediaFile> files_;
     std::vector<std::string> topLevelNames_;
+    std::vector<std::string> unreadableFolders_;
 };
 
 } // namespace
@@ -152,6 +155,7 @@ SourceScanner::ScanResult SourceScanner::scan(const std::filesystem::path& root)
         result.files.push_back(std::move(entry.second));
     }
     result.cameraFormat = detectCameraFormat(walk.topLevelNames());
+    result.unreadableFolders = walk.takeUnreadableFolders();
     return result;
 }
 

@@ -20,6 +20,9 @@ public:
         /// Sorted by relativePath in code-point order after canonical composition.
         std::vector<MediaFile> files;
         CameraFormat cameraFormat = CameraFormat::generic;
+        /// Folders inside the card that could not be opened and were passed
+        /// over (relative paths, in walk order): their files are not listed.
+        std::vector<std::string> unreadableFolders;
 
         std::int64_t fileCount() const noexcept { return static_cast<std::int64_t>(files.size()); }
         std::int64_t totalBytes() const noexcept;
@@ -33,9 +36,9 @@ public:
 
     /// Walks `root` without following symbolic links, hidden entries
     /// included. A folder inside the card that cannot be opened is passed
-    /// over. Throws OffloadError::sourceNotFound when `root` is missing, is
-    /// not a folder or cannot be opened, and FileSystemError when an entry's
-    /// properties (or a folder's listing) cannot be read.
+    /// over and named in `unreadableFolders`. Throws OffloadError::sourceNotFound when `root` is
+    /// missing, is not a folder or cannot be opened, and FileSystemError when an entry's properties
+    /// (or a folder's listing) cannot be read.
     ScanResult scan(const std::filesystem::path& root) const;
 };
 

@@ -59,6 +59,10 @@ Report Report::offload(const OffloadResult& result, const std::optional<std::str
     summary.emplace_back("Verified", result.allVerified()
                                          ? "ALL FILES VERIFIED ✓"
                                          : std::to_string(result.failures().size()) + " FAILED ✗");
+    if (!result.unreadableFolders.empty()) {
+        summary.emplace_back("Unreadable folders (not copied)",
+                             joined(result.unreadableFolders, ", "));
+    }
     summary.emplace_back("Started", localDateTimeText(result.startedAt));
     summary.emplace_back("Finished", localDateTimeText(result.finishedAt));
     summary.emplace_back("Operator",

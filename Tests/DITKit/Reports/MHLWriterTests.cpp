@@ -28,7 +28,7 @@ OffloadResult resultWith(std::vector<FileVerification> files,
     return OffloadResult{OffloadRequest{"/media/card", {"/backup"}, algorithm, "DAY01/A001"},
                          CameraFormat::generic, std::move(files),
                          at(1714564800, 900000000), // fractions are dropped, not rounded
-                         at(1714568461)};
+                         at(1714568461), {}};
 }
 
 const UserIdentity creator{"Ana & Bo <DIT> \"A\" 'B'", "ana", ""};
