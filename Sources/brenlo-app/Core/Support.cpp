@@ -1,0 +1,68 @@
+#include "brenlo-app/Core/Support.h"
+
+#include "DITKit/Support/NumberText.h"
+
+#include <QFile>
+
+namespace brenlo_app {
+
+std::string_view rawValue(AppMode mode) {
+    switch (mode) {
+    case AppMode::plan:
+        return "Plan";
+    case AppMode::offload:
+        return "Offload";
+    case AppMode::transcode:
+        return "Transcode";
+    case AppMode::transcript:
+        return "Transcript";
+    case AppMode::sync:
+        return "Sync";
+    case AppMode::recover:
+        return "Recover";
+    }
+    return {};
+}
+
+std::optional<AppMode> appModeFromRawValue(std::string_view text) {
+    for (AppMode mode : allAppModes) {
+        if (rawValue(mode) == text) {
+            return mode;
+        }
+    }
+    return std::nullopt;
+}
+
+namespace Format {
+
+QString bytes(std::int64_t count) {
+    static constexpr std::array<const char*, 5> units{"B", "KB", "MB", "GB", "TB"};
+    if (count < 1024) {
+        return QString::number(count) + " B";
+    }
+    auto value = static_cast<double>(count) / 1024.0;
+    std::size_t unit = 1;
+    while (value >= 1024.0 && unit < units.size() - 1) {
+        value /= 1024.0;
+        ++unit;
+    }
+    return QString::fromStdString(DITKit::formatFixed(value, 1)) + ' ' + units[unit];
+}
+
+QString defaultReel(const std::filesystem::path& folder, DITKit::Timestamp now) {
+    // A chooser may hand back "/media/A001/": its name is still A001.
+    auto named = folder.has_filename() ? folder : folder.parent_path();
+    return pathText(named.filename()) + '_' + QString::fromStdString(DITKit::localDateText(now));
+}
+
+} // namespace Format
+
+QString pathText(const std::filesystem::path& path) {
+    return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+std::filesystem::path pathFromText(const QString& text) {
+    return std::filesystem::path(QFile::encodeName(text).toStdString());
+}
+
+} // namespace brenlo_app

@@ -1,0 +1,123 @@
+#include "TestSupport/TestSupport.h"
+#include "brenlo-app/Core/Support.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <future>
+#include <limits>
+#include <memory>
+#include <thread>
+
+namespace brenlo_app {
+namespace {
+
+using namespace std::chrono;
+
+TEST(Format, BytesStepBy1024WithOneDecimal) {
+    struct Case {
+        std::int64_t count;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0 B"},
+        {1023, "1023 B"},
+        {-5, "-5 B"},
+        {-2048, "-2048 B"},
+        {std::numeric_limits<std::int64_t>::min(), "-9223372036854775808 B"},
+        {1024, "1.0 KB"},
+        {1536, "1.5 KB"},
+        // Rounding to one decimal comes after the unit is chosen.
+        {1048575, "1024.0 KB"},
+        {1048576, "1.0 MB"},
+        {std::int64_t{1} << 30, "1.0 GB"},
+        {(std::int64_t{1} << 30) * 10, "10.0 GB"},
+        {std::int64_t{1} << 40, "1.0 TB"},
+        // TB is the last unit, however large the count.
+        {std::int64_t{1} << 50, "1024.0 TB"},
+        {std::numeric_limits<std::int64_t>::max(), "8388608.0 TB"},
+    };
+    for (const auto& each : cases) {
+        EXPECT_EQ(Format::bytes(each.count).toStdString(), each.text) << each.count;
+    }
+}
+
+TEST(Format, BytesKeepTheirPointUnderADecimalCommaLocale) {
+    TestSupport::TemporaryFolder folder;
+    if (!TestSupport::selectDecimalCommaLocale(folder)) {
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    }
+    EXPECT_EQ(Format::bytes(1536).toStdString(), "1.5 KB");
+    EXPECT_EQ(Format::bytes(std::int64_t{1} << 50).toStdString(), "1024.0 TB");
+    std::setlocale(LC_ALL, "C");
+}
+
+TEST(Format, DefaultReelIsTheFolderNameAndTheLocalDate) {
+    struct Case {
+        const char* folder;
+        const char* timeZone; // POSIX form: "UTC-14" is 14 hours ahead
+        sys_seconds moment;
+        const char* reel;
+    };
+    const auto mayFirst = sys_days{year{2025} / 5 / 1};
+    const Case cases[] = {
+        {"/media/A001", "UTC+0", mayFirst + 12h, "A001_2025-05-01"},
+        // The date is the user's, not UTC's.
+        {"/media/A001", "UTC-14", mayFirst + 12h, "A001_2025-05-02"},
+        {"/media/A001", "UTC+10", mayFirst + 5h, "A001_2025-04-30"},
+        {"/media/A001/", "UTC+0", mayFirst, "A001_2025-05-01"},
+        {"/mnt/Day 3 — Ünit B", "UTC+0", mayFirst, "Day 3 — Ünit B_2025-05-01"},
+        {"/", "UTC+0", mayFirst, "_2025-05-01"},
+    };
+    for (const auto& each : cases) {
+        TestSupport::ScopedEnvironmentVariable zone("TZ", std::string(each.timeZone));
+        ::tzset();
+        EXPECT_EQ(Format::defaultReel(each.folder, each.moment).toStdString(), each.reel)
+            << each.folder << " in " << each.timeZone;
+    }
+}
+
+TEST(AppMode, RawValuesInTheModeSwitchOrder) {
+    const char* expected[] = {"Plan", "Offload", "Transcode", "Transcript", "Sync", "Recover"};
+    ASSERT_EQ(allAppModes.size(), std::size(expected));
+    for (std::size_t index = 0; index < allAppModes.size(); ++index) {
+        EXPECT_EQ(rawValue(allAppModes[index]), expected[index]);
+        EXPECT_EQ(appModeFromRawValue(expected[index]), allAppModes[index]);
+    }
+}
+
+TEST(AppMode, ParsingIsExact) {
+    EXPECT_EQ(appModeFromRawValue("Sync"), AppMode::sync);
+    for (const char* other : {"sync", "SYNC", "", " Sync", "Sync ", "Offloading"}) {
+        EXPECT_EQ(appModeFromRawValue(other), std::nullopt) << '"' << other << '"';
+    }
+}
+
+TEST(CancellationFlag, ACancelIsSeenOnOtherThreads) {
+    auto flag = std::make_shared<CancellationFlag>();
+    EXPECT_FALSE(flag->isCancelled());
+
+    std::promise<void> running;
+    auto stopped = std::async(std::launch::async, [&, flag] {
+        running.set_value();
+        while (!flag->isCancelled()) {
+            std::this_thread::yield();
+        }
+        return true;
+    });
+    running.get_future().wait();
+    flag->cancel();
+    EXPECT_TRUE(stopped.get());
+
+    flag->cancel();
+    EXPECT_TRUE(std::async(std::launch::async, [flag] { return flag->isCancelled(); }).get());
+    flag->reset();
+    EXPECT_FALSE(std::async(std::launch::async, [flag] { return flag->isCancelled(); }).get());
+}
+
+} // namespace
+} // namespace brenlo_app
