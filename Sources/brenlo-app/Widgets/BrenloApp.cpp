@@ -1,0 +1,47 @@
+#include "brenlo-app/Widgets/BrenloApp.h"
+
+#include "brenlo-app/Core/BackgroundTasks.h"
+#include "brenlo-app/Widgets/ContentView.h"
+#include "brenlo-app/Widgets/DesktopPlatformServices.h"
+#include "brenlo-app/Widgets/Theme.h"
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+
+namespace brenlo_app {
+
+BrenloApp::BrenloApp(int& argc, char** argv) : QApplication(argc, argv) {
+    // QApplication has switched the C library to the user's locale; numbers
+    // must keep their decimal point in every printf and strtod.
+    std::setlocale(LC_NUMERIC, "C");
+    setApplicationName("corvessa");
+    setOrganizationName("corvessa");
+    setQuitOnLastWindowClosed(true);
+    Theme::apply(*this);
+}
+
+int BrenloApp::run() {
+    BackgroundTasks tasks;
+    DesktopPlatformServices platform;
+    int status = 0;
+    {
+        ContentView window(AppContext{platform, tasks});
+        window.resize(960, 760);
+        window.show();
+        window.raise();
+        window.activateWindow();
+        status = exec();
+    }
+    if (tasks.runningCount() > 0) {
+        std::fputs("corvessa: waiting for background work to end…\n", stderr);
+    }
+    if (!tasks.finishAll(quitGrace)) {
+        // Work that ignored its cancellation must not run on while the
+        // program's static objects are destroyed.
+        std::quick_exit(status);
+    }
+    return status;
+}
+
+} // namespace brenlo_app

@@ -1,0 +1,258 @@
+#include "brenlo-app/Widgets/Components.h"
+
+#include "brenlo-app/Widgets/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QShortcut>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace brenlo_app {
+namespace {
+
+void fillRoundedRect(QPainter& painter, const QRectF& rect, qreal radius, const QColor& fill,
+                     const QColor& border = {}) {
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    if (border.isValid()) {
+        // A 1-point border drawn inside the edge.
+        auto inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
+        path.addRoundedRect(inner, radius - 0.5, radius - 0.5);
+        painter.setPen(QPen(border, 1.0));
+    } else {
+        path.addRoundedRect(rect, radius, radius);
+        painter.setPen(Qt::NoPen);
+    }
+    painter.setBrush(fill);
+    painter.drawPath(path);
+}
+
+void setTextColor(QWidget* widget, const QColor& color) {
+    auto palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    palette.setColor(QPalette::ButtonText, color);
+    widget->setPalette(palette);
+}
+
+} // namespace
+
+SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, Theme::FontRole font,
+                         Theme::ColorRole color, QWidget* parent)
+    : QWidget(parent), symbol_(symbol), font_(font), glyph_(new QLabel(this)),
+      text_(plainLabel(text, font, color, this)) {
+    glyph_->setTextFormat(Qt::PlainText);
+    const int size = Theme::font(font).pixelSize();
+    glyph_->setFont(Theme::symbolFont(size));
+    glyph_->setText(Symbols::glyph(symbol));
+    // Glyphs differ in width; a common width keeps the texts of stacked labels aligned.
+    glyph_->setMinimumWidth(size * 5 / 4);
+    glyph_->setAlignment(Qt::AlignCenter);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(5);
+    row->addWidget(glyph_);
+    row->addWidget(text_, 1);
+    setColor(color);
+}
+
+QString SymbolLabel::text() const {
+    return text_->text();
+}
+
+void SymbolLabel::setText(const QString& text) {
+    text_->setText(text);
+}
+
+void SymbolLabel::setSymbol(std::string_view symbol) {
+    symbol_ = symbol;
+    glyph_->setText(Symbols::glyph(symbol));
+}
+
+void SymbolLabel::setColor(Theme::ColorRole color) {
+    setTextColor(glyph_, Theme::color(color));
+    setTextColor(text_, Theme::color(color));
+}
+
+Card::Card(const QString& title, std::string_view systemImage, Theme::ColorRole tint,
+           QWidget* parent)
+    : QFrame(parent),
+      heading_(new SymbolLabel(systemImage, title, Theme::FontRole::headline, tint, this)),
+      content_(new QVBoxLayout(this)) {
+    content_->setContentsMargins(16, 16, 16, 16);
+    content_->setSpacing(10);
+    content_->addWidget(heading_);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+}
+
+QString Card::title() const {
+    return heading_->text();
+}
+
+void Card::setHeading(const QString& title, std::string_view systemImage, Theme::ColorRole tint) {
+    heading_->setText(title);
+    heading_->setSymbol(systemImage);
+    heading_->setColor(tint);
+}
+
+void Card::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    fillRoundedRect(painter, rect(), 12, Theme::color(Theme::ColorRole::controlBackground),
+                    Theme::color(Theme::ColorRole::separator));
+}
+
+ElidedLabel::ElidedLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
+                         Qt::TextElideMode mode, QWidget* parent)
+    : QFrame(parent), text_(text), mode_(mode) {
+    Theme::style(this, font, color);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void ElidedLabel::setText(const QString& text) {
+    if (text == text_) {
+        return;
+    }
+    text_ = text;
+    updateGeometry();
+    update();
+}
+
+QString ElidedLabel::displayedText() const {
+    return fontMetrics().elidedText(text_, mode_, contentsRect().width());
+}
+
+QSize ElidedLabel::sizeHint() const {
+    const auto margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(text_) + margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom()};
+}
+
+QSize ElidedLabel::minimumSizeHint() const {
+    const auto margins = contentsMargins();
+    return {fontMetrics().horizontalAdvance(QStringLiteral("…")) + margins.left() + margins.right(),
+            fontMetrics().height() + margins.top() + margins.bottom()};
+}
+
+void ElidedLabel::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.drawText(contentsRect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                     displayedText());
+}
+
+PathField::PathField(const QString& text, QWidget* parent)
+    : ElidedLabel(text, Theme::FontRole::monospacedCallout, Theme::ColorRole::primary,
+                  Qt::ElideMiddle, parent) {
+    setContentsMargins(8, 5, 8, 5);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+void PathField::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        fillRoundedRect(painter, rect(), 6, Theme::color(Theme::ColorRole::quaternaryFill));
+    }
+    ElidedLabel::paintEvent(event);
+}
+
+PathField* pathField(const QString& text, QWidget* parent) {
+    return new PathField(text, parent);
+}
+
+SymbolLabel* statBadge(const QString& text, std::string_view symbol, QWidget* parent) {
+    return new SymbolLabel(symbol, text, Theme::FontRole::callout, Theme::ColorRole::secondary,
+                           parent);
+}
+
+QLabel* plainLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
+                   QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    Theme::style(label, font, color);
+    return label;
+}
+
+QLabel* fixedTextLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
+                       QWidget* parent) {
+    const auto family = Theme::font(Theme::FontRole::monospacedBody).family().toHtmlEscaped();
+    QString html;
+    const auto parts = text.split('`');
+    for (qsizetype index = 0; index < parts.size(); ++index) {
+        const auto escaped = parts[index].toHtmlEscaped();
+        // Odd parts stand between a pair of back-quotes; an unpaired one stays as it is.
+        const bool code = index % 2 == 1 && index + 1 < parts.size();
+        if (code) {
+            html += "<span style=\"font-family:'" + family + "'\">" + escaped + "</span>";
+        } else {
+            html += (index % 2 == 1 ? "`" : "") + escaped;
+        }
+    }
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::RichText);
+    label->setText(html);
+    label->setWordWrap(true);
+    Theme::style(label, font, color);
+    return label;
+}
+
+QFrame* divider(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFixedHeight(1);
+    line->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    line->setAutoFillBackground(true);
+    auto palette = line->palette();
+    palette.setColor(QPalette::Window, Theme::color(Theme::ColorRole::separator));
+    line->setPalette(palette);
+    return line;
+}
+
+QPushButton* makeButton(const QString& text, std::string_view symbol, Theme::ColorRole color,
+                        QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    if (!symbol.empty()) {
+        button->setIcon(Symbols::icon(symbol, Theme::color(color)));
+    }
+    if (color != Theme::ColorRole::primary) {
+        setTextColor(button, Theme::color(color));
+    }
+    return button;
+}
+
+QPushButton* makeProminentButton(const QString& text, std::string_view symbol,
+                                 Theme::ColorRole tint, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
+    button->setIcon(Symbols::icon(symbol, Qt::white));
+    auto palette = button->palette();
+    const auto fill = Theme::color(tint);
+    palette.setColor(QPalette::Button, fill);
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::Button, fill.lighter(150));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 200));
+    button->setPalette(palette);
+    return button;
+}
+
+QToolButton* makeSymbolButton(std::string_view symbol, Theme::ColorRole color, QWidget* parent) {
+    auto* button = new QToolButton(parent);
+    button->setAutoRaise(true);
+    button->setIcon(Symbols::icon(symbol, Theme::color(color), 16));
+    button->setIconSize(QSize(16, 16));
+    return button;
+}
+
+void makeDefaultAction(QPushButton* button) {
+    // A shortcut is live only while its parent is shown and enabled, which
+    // is exactly when the default action may run.
+    for (auto key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* shortcut = new QShortcut(QKeySequence(key), button);
+        shortcut->setContext(Qt::WindowShortcut);
+        QObject::connect(shortcut, &QShortcut::activated, button, &QPushButton::click);
+    }
+}
+
+} // namespace brenlo_app

@@ -1,0 +1,143 @@
+#pragma once
+
+#include "brenlo-app/Widgets/Theme.h"
+
+#include <QFrame>
+#include <QString>
+
+#include <string>
+#include <string_view>
+
+class QLabel;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+// The pieces every screen is built from. Each is built once and updated in
+// place through its setters. Texts are plain text everywhere: a file name
+// that looks like markup is shown as it is.
+namespace brenlo_app {
+
+/// A symbol followed by a text, in one font and colour: panel titles, badges,
+/// warnings, the failed-file rows.
+class SymbolLabel : public QWidget {
+    Q_OBJECT
+
+public:
+    SymbolLabel(std::string_view symbol, const QString& text, Theme::FontRole font,
+                Theme::ColorRole color, QWidget* parent = nullptr);
+
+    QString text() const;
+    void setText(const QString& text);
+    /// The symbol's name.
+    std::string_view symbol() const { return symbol_; }
+    void setSymbol(std::string_view symbol);
+    void setColor(Theme::ColorRole color);
+
+private:
+    std::string symbol_;
+    Theme::FontRole font_;
+    QLabel* glyph_;
+    QLabel* text_;
+};
+
+/// The titled panel: a symbol and title line in the headline font and the
+/// tint, then the content, 10 apart, 16 inside a rounded border.
+class Card : public QFrame {
+    Q_OBJECT
+
+public:
+    Card(const QString& title, std::string_view systemImage,
+         Theme::ColorRole tint = Theme::ColorRole::accent, QWidget* parent = nullptr);
+
+    /// Add the panel's rows here, below the title line.
+    QVBoxLayout* content() const { return content_; }
+
+    QString title() const;
+    /// For a panel whose title follows its state (a verification result).
+    void setHeading(const QString& title, std::string_view systemImage, Theme::ColorRole tint);
+    const SymbolLabel* heading() const { return heading_; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    SymbolLabel* heading_;
+    QVBoxLayout* content_;
+};
+
+/// One line of text shortened with an ellipsis when it does not fit, by
+/// default in the middle, so both the start of a path and its file name stay.
+class ElidedLabel : public QFrame {
+    Q_OBJECT
+
+public:
+    ElidedLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
+                Qt::TextElideMode mode = Qt::ElideMiddle, QWidget* parent = nullptr);
+
+    QString text() const { return text_; }
+    void setText(const QString& text);
+    /// The text as drawn at the current width.
+    QString displayedText() const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QString text_;
+    Qt::TextElideMode mode_;
+};
+
+/// A read-only path display (or a placeholder) in the monospaced callout font
+/// on a faint rounded fill, taking the full width.
+class PathField : public ElidedLabel {
+    Q_OBJECT
+
+public:
+    explicit PathField(const QString& text, QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+PathField* pathField(const QString& text, QWidget* parent = nullptr);
+
+/// A small figure: the symbol and the text in the callout font, secondary.
+SymbolLabel* statBadge(const QString& text, std::string_view symbol, QWidget* parent = nullptr);
+
+/// A label that never reads its text as markup.
+QLabel* plainLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
+                   QWidget* parent = nullptr);
+
+/// A fixed explanatory text of a screen, wrapping, with `back-quoted` parts
+/// (install commands) in the monospaced face without their quotes. For the
+/// screens' own texts only; texts from data go through plainLabel.
+QLabel* fixedTextLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
+                       QWidget* parent = nullptr);
+
+/// A one-point line in the separator colour.
+QFrame* divider(QWidget* parent = nullptr);
+
+/// A standard push button with an optional symbol; `color` tints its text
+/// (red for a destructive action).
+QPushButton* makeButton(const QString& text, std::string_view symbol = {},
+                        Theme::ColorRole color = Theme::ColorRole::primary,
+                        QWidget* parent = nullptr);
+
+/// The bordered prominent style: filled with the tint, white text.
+QPushButton* makeProminentButton(const QString& text, std::string_view symbol,
+                                 Theme::ColorRole tint = Theme::ColorRole::accent,
+                                 QWidget* parent = nullptr);
+
+/// A borderless button showing only a symbol (a row's remove button).
+QToolButton* makeSymbolButton(std::string_view symbol, Theme::ColorRole color,
+                              QWidget* parent = nullptr);
+
+/// Return and Enter press `button` whenever it is enabled and shown: the
+/// window's default action. Focused controls that use the key keep it.
+void makeDefaultAction(QPushButton* button);
+
+} // namespace brenlo_app

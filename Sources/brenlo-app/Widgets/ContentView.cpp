@@ -1,0 +1,93 @@
+#include "brenlo-app/Widgets/ContentView.h"
+
+#include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/SegmentedControl.h"
+#include "brenlo-app/Widgets/Symbols.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace brenlo_app {
+
+QWidget* makeModeScreen(AppMode mode, const AppContext&) {
+    switch (mode) {
+    case AppMode::plan:
+    case AppMode::offload:
+    case AppMode::transcode:
+    case AppMode::transcript:
+    case AppMode::sync:
+    case AppMode::recover:
+        // These modes' screens are not built yet: an empty page.
+        return new QWidget;
+    }
+    return new QWidget;
+}
+
+ContentView::ContentView(AppContext context, ScreenFactory makeScreen, QWidget* parent)
+    : QWidget(parent), context_(context), makeScreen_(std::move(makeScreen)) {
+    setWindowTitle("corvessa");
+    setMinimumSize(760, 580);
+
+    auto* header = new QHBoxLayout;
+    header->setContentsMargins(20, 12, 20, 12);
+    header->setSpacing(12);
+
+    auto* symbol = new QLabel(Symbols::glyph("externaldrive.fill.badge.checkmark"));
+    symbol->setTextFormat(Qt::PlainText);
+    Theme::style(symbol, Theme::FontRole::body, Theme::ColorRole::accent);
+    symbol->setFont(Theme::symbolFont(22));
+    header->addWidget(symbol, 0, Qt::AlignVCenter);
+
+    // The titles give way (elided) before the window's minimum width does.
+    auto* titles = new QVBoxLayout;
+    titles->setSpacing(1);
+    titles->addWidget(new ElidedLabel("corvessa", Theme::FontRole::headline,
+                                      Theme::ColorRole::primary, Qt::ElideRight));
+    titles->addWidget(new ElidedLabel("DIT Offload & Dailies", Theme::FontRole::caption,
+                                      Theme::ColorRole::secondary, Qt::ElideRight));
+    header->addLayout(titles, 1);
+
+    QStringList modeNames;
+    for (AppMode each : allAppModes) {
+        modeNames << QString::fromUtf8(rawValue(each).data(),
+                                       static_cast<qsizetype>(rawValue(each).size()));
+    }
+    modeSwitch_ = new SegmentedControl(modeNames);
+    modeSwitch_->setFixedWidth(560);
+    modeSwitch_->setCurrentIndex(static_cast<int>(mode_));
+    header->addWidget(modeSwitch_, 0, Qt::AlignVCenter);
+    connect(modeSwitch_, &SegmentedControl::currentIndexChanged, this,
+            [this](int index) { setMode(allAppModes.at(static_cast<std::size_t>(index))); });
+
+    auto* stack = new QVBoxLayout(this);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addLayout(header);
+    stack->addWidget(divider());
+    screenArea_ = new QVBoxLayout;
+    screenArea_->setContentsMargins(0, 0, 0, 0);
+    stack->addLayout(screenArea_, 1);
+
+    showScreen();
+}
+
+void ContentView::setMode(AppMode mode) {
+    if (mode == mode_) {
+        return;
+    }
+    mode_ = mode;
+    modeSwitch_->setCurrentIndex(static_cast<int>(mode));
+    showScreen();
+    emit modeChanged(mode);
+}
+
+void ContentView::showScreen() {
+    // Deleted at once: nothing of the old mode may linger, and its view
+    // model's pending events are dropped with it.
+    delete screen_;
+    screen_ = makeScreen_(mode_, context_);
+    screenArea_->addWidget(screen_);
+}
+
+} // namespace brenlo_app

@@ -1,0 +1,156 @@
+#include "brenlo-app/Widgets/DesktopPlatformServices.h"
+
+#include "DITKit/Support/ProcessRunner.h"
+#include "brenlo-app/Core/Support.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QStandardPaths>
+#include <QUrl>
+
+#include <algorithm>
+#include <future>
+#include <memory>
+#include <system_error>
+#include <thread>
+
+namespace brenlo_app {
+namespace {
+
+void openFolders(const std::vector<std::filesystem::path>& items) {
+    for (const auto& folder : foldersToOpen(items)) {
+        QDesktopServices::openUrl(QUrl::fromLocalFile(pathText(folder)));
+    }
+}
+
+/// xdg-email's exit status 3 means that it found no tool to hand the mail to.
+MailHandOff handOffFor(const DITKit::ProcessResult& result) {
+    if (result.succeeded()) {
+        return MailHandOff::opened;
+    }
+    if (!result.endedBySignal && result.status == 3) {
+        return MailHandOff::noMailClient;
+    }
+    return MailHandOff::refused;
+}
+
+} // namespace
+
+DesktopPlatformServices::DesktopPlatformServices(std::chrono::milliseconds mailWait)
+    : mailWait_(mailWait) {}
+
+void configureFileDialog(QFileDialog& dialog, const ChooserRequest& request) {
+    dialog.setWindowTitle(request.message);
+    // ReadOnly is what forbids making folders in the dialog.
+    dialog.setOption(QFileDialog::ReadOnly, request.pick != ChooserRequest::Pick::folder);
+    switch (request.pick) {
+    case ChooserRequest::Pick::folder:
+        dialog.setFileMode(QFileDialog::Directory);
+        dialog.setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    case ChooserRequest::Pick::file:
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        break;
+    case ChooserRequest::Pick::files:
+        dialog.setFileMode(QFileDialog::ExistingFiles);
+        break;
+    }
+    if (!request.prompt.isEmpty()) {
+        dialog.setLabelText(QFileDialog::Accept, request.prompt);
+    }
+}
+
+std::vector<std::filesystem::path> DesktopPlatformServices::choose(const ChooserRequest& request) {
+    QFileDialog dialog(QApplication::activeWindow());
+    configureFileDialog(dialog, request);
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    std::vector<std::filesystem::path> chosen;
+    for (const auto& file : dialog.selectedFiles()) {
+        chosen.push_back(pathFromText(file));
+    }
+    if (request.pick != ChooserRequest::Pick::files && chosen.size() > 1) {
+        chosen.resize(1);
+    }
+    return chosen;
+}
+
+std::vector<std::filesystem::path> foldersToOpen(const std::vector<std::filesystem::path>& items) {
+    std::vector<std::filesystem::path> folders;
+    for (const auto& item : items) {
+        std::error_code error;
+        auto folder = std::filesystem::is_directory(item, error) ? item : item.parent_path();
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(std::move(folder));
+        }
+    }
+    return folders;
+}
+
+void DesktopPlatformServices::reveal(const std::vector<std::filesystem::path>& items) {
+    if (items.empty()) {
+        return;
+    }
+    auto bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) {
+        openFolders(items);
+        return;
+    }
+    QStringList uris;
+    for (const auto& item : items) {
+        uris << QUrl::fromLocalFile(pathText(item)).toString(QUrl::FullyEncoded);
+    }
+    auto call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1",
+                                               "/org/freedesktop/FileManager1",
+                                               "org.freedesktop.FileManager1", "ShowItems");
+    call << uris << QString();
+    // Asynchronous, so that a slow file manager never holds the window.
+    auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), QCoreApplication::instance());
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished,
+                     [items](QDBusPendingCallWatcher* finished) {
+                         if (finished->isError()) {
+                             openFolders(items);
+                         }
+                         finished->deleteLater();
+                     });
+}
+
+void DesktopPlatformServices::open(const std::filesystem::path& file) {
+    QDesktopServices::openUrl(QUrl::fromLocalFile(pathText(file)));
+}
+
+MailHandOff DesktopPlatformServices::composeMail(const QString& subject,
+                                                 const std::filesystem::path& attachment) {
+    const auto tool = QStandardPaths::findExecutable("xdg-email");
+    if (tool.isEmpty()) {
+        return MailHandOff::noMailClient;
+    }
+    DITKit::ProcessRequest request;
+    request.executable = pathFromText(tool);
+    request.arguments = {"--utf8", "--subject", subject.toStdString(), "--attach",
+                         attachment.string()};
+
+    // xdg-email may run the mail client in the foreground until the user
+    // closes it: its answer is awaited only briefly, and a thread of its own
+    // reaps it whenever it ends.
+    auto answer = std::make_shared<std::promise<MailHandOff>>();
+    auto handOff = answer->get_future();
+    std::thread([request = std::move(request), answer] {
+        try {
+            answer->set_value(handOffFor(DITKit::runProcess(request)));
+        } catch (...) {
+            answer->set_value(MailHandOff::noMailClient);
+        }
+    }).detach();
+    if (handOff.wait_for(mailWait_) == std::future_status::timeout) {
+        return MailHandOff::opened;
+    }
+    return handOff.get();
+}
+
+} // namespace brenlo_app

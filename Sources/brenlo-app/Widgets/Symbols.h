@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QString>
+
+#include <string_view>
+#include <vector>
+
+// The screens name their symbols as the desktop idiom does
+// ("externaldrive.fill", "doc.on.doc"); this one table maps each name to a
+// glyph of the theme's font, so no screen carries an icon file.
+namespace brenlo_app::Symbols {
+
+/// The glyph of a symbol; a hollow square for a name the table lacks.
+QString glyph(std::string_view name);
+
+/// Whether the table has the name.
+bool isKnown(std::string_view name);
+
+/// Every name of the table.
+std::vector<std::string_view> allNames();
+
+/// The glyph drawn in a colour, for buttons.
+QIcon icon(std::string_view name, const QColor& color, int pixelSize = 14);
+
+} // namespace brenlo_app::Symbols

@@ -1,0 +1,111 @@
+#include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/SegmentedControl.h"
+#include "brenlo-app/Widgets/Symbols.h"
+
+#include <QLabel>
+#include <QRawFont>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace brenlo_app {
+namespace {
+
+TEST(PathField, ALongPathKeepsItsStartAndItsFileNameOnOneLine) {
+    const QString path = "/media/dit/CARD_A001/PRIVATE/XDROOT/Clip/Day 03/A001C003_250501_R1AB.MXF";
+    std::unique_ptr<PathField> field(pathField(path));
+    field->resize(260, field->sizeHint().height());
+    field->show();
+
+    const auto shown = field->displayedText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith("/media")) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(".MXF")) << shown.toStdString();
+    EXPECT_LE(field->fontMetrics().horizontalAdvance(shown), field->contentsRect().width());
+    EXPECT_EQ(field->height(), field->minimumSizeHint().height()) << "one line";
+
+    field->resize(field->sizeHint());
+    EXPECT_EQ(field->displayedText(), path) << "a path that fits is shown whole";
+    field->setText("No card selected");
+    EXPECT_EQ(field->text(), "No card selected");
+}
+
+TEST(Components, TextsFromDataAreNeverReadAsMarkup) {
+    const QString name = "<b>A001</b> &amp; <img src=x>";
+    QWidget holder;
+    auto* plain = plainLabel(name, Theme::FontRole::body, Theme::ColorRole::primary, &holder);
+    auto* badge = statBadge(name, "doc.on.doc", &holder);
+    auto* card = new Card(name, "sdcard", Theme::ColorRole::accent, &holder);
+    auto* failedFile = new SymbolLabel("xmark.circle.fill", name, Theme::FontRole::caption,
+                                       Theme::ColorRole::red, &holder);
+
+    EXPECT_EQ(badge->text(), name);
+    EXPECT_EQ(card->title(), name);
+    for (auto* widget : {static_cast<QWidget*>(plain), static_cast<QWidget*>(badge),
+                         static_cast<QWidget*>(card), static_cast<QWidget*>(failedFile)}) {
+        auto labels = widget->findChildren<QLabel*>();
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            labels << label;
+        }
+        ASSERT_FALSE(labels.isEmpty());
+        for (const auto* label : labels) {
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+        }
+    }
+}
+
+TEST(Components, FixedTextsShowBackQuotedPartsAsCode) {
+    std::unique_ptr<QLabel> label(fixedTextLabel("Run `sudo apt install ffmpeg` <now>, then `retry",
+                                                 Theme::FontRole::caption,
+                                                 Theme::ColorRole::secondary));
+    const auto html = label->text();
+    EXPECT_TRUE(html.contains(">sudo apt install ffmpeg</span>")) << html.toStdString();
+    EXPECT_TRUE(html.contains("&lt;now&gt;")) << "the rest stays literal";
+    EXPECT_TRUE(html.endsWith(", then `retry")) << "an unpaired quote stays as it is";
+    EXPECT_FALSE(html.contains("`sudo"));
+}
+
+TEST(Symbols, EveryNamedSymbolIsAGlyphOfTheThemeFont) {
+    const auto font = QRawFont::fromFont(Theme::symbolFont(14));
+    ASSERT_TRUE(font.isValid());
+    for (auto name : Symbols::allNames()) {
+        const auto glyph = Symbols::glyph(name);
+        ASSERT_FALSE(glyph.isEmpty()) << name;
+        for (char32_t codePoint : glyph.toUcs4()) {
+            EXPECT_TRUE(font.supportsCharacter(codePoint))
+                << name << " U+" << std::hex << static_cast<unsigned>(codePoint);
+        }
+    }
+    EXPECT_TRUE(Symbols::isKnown("externaldrive.fill.badge.checkmark"));
+    EXPECT_FALSE(Symbols::isKnown("no.such.symbol"));
+    EXPECT_FALSE(Symbols::glyph("no.such.symbol").isEmpty()) << "an unknown name still shows";
+}
+
+TEST(SegmentedControl, ClicksAndArrowKeysChooseOneSegment) {
+    SegmentedControl control({"xxhash64", "md5", "sha256"});
+    control.resize(320, control.sizeHint().height());
+    control.show();
+    QSignalSpy changes(&control, &SegmentedControl::currentIndexChanged);
+    EXPECT_EQ(control.currentIndex(), 0);
+
+    QTest::mouseClick(&control, Qt::LeftButton, {}, control.segmentRect(2).center());
+    EXPECT_EQ(control.currentIndex(), 2);
+    QTest::mouseClick(&control, Qt::LeftButton, {}, control.segmentRect(2).center());
+    QTest::keyClick(&control, Qt::Key_Right);
+    EXPECT_EQ(control.currentIndex(), 2) << "no segment past the last";
+    QTest::keyClick(&control, Qt::Key_Left);
+    EXPECT_EQ(control.currentIndex(), 1);
+    control.setCurrentIndex(7);
+    EXPECT_EQ(control.currentIndex(), 1);
+
+    ASSERT_EQ(changes.count(), 2) << "only real changes are signalled";
+    EXPECT_EQ(changes[0][0].toInt(), 2);
+    EXPECT_EQ(changes[1][0].toInt(), 1);
+    EXPECT_EQ(control.segmentRect(0).width() * 3 <= 320, true);
+    EXPECT_EQ(control.segmentRect(2).right(), 319) << "the segments fill the width";
+}
+
+} // namespace
+} // namespace brenlo_app

@@ -1,0 +1,193 @@
+#include "DITKit/Support/ProcessRunner.h"
+#include "FakePlatformServices.h"
+#include "TestSupport/TestSupport.h"
+#include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/ContentView.h"
+#include "brenlo-app/Widgets/SegmentedControl.h"
+
+#include <QGuiApplication>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <latch>
+#include <memory>
+
+namespace brenlo_app {
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A mode's view model as the window sees it: born with its screen, holding
+/// what the user did there, receiving its work's results.
+class ProbeViewModel : public QObject {
+public:
+    using QObject::QObject;
+    QString chosenFolder;
+    int results = 0;
+};
+
+/// A screen that owns a ProbeViewModel, as every real screen owns its own.
+class ProbeScreen : public QWidget {
+public:
+    explicit ProbeScreen(AppMode shown) : mode(shown), viewModel(new ProbeViewModel(this)) {}
+    AppMode mode;
+    ProbeViewModel* viewModel;
+};
+
+struct WindowFixture : testing::Test {
+    FakePlatformServices platform;
+    BackgroundTasks tasks;
+    std::vector<AppMode> made;
+    ScreenFactory probes = [this](AppMode mode, const AppContext&) -> QWidget* {
+        made.push_back(mode);
+        return new ProbeScreen(mode);
+    };
+
+    void TearDown() override { EXPECT_TRUE(tasks.finishAll(10s)); }
+
+    static void clickMode(ContentView& view, AppMode mode) {
+        auto* modeSwitch = view.modeSwitch();
+        QTest::mouseClick(modeSwitch, Qt::LeftButton, {},
+                          modeSwitch->segmentRect(static_cast<int>(mode)).center());
+    }
+};
+
+TEST_F(WindowFixture, StartsInOffloadWithTheHeaderAndTheSixModes) {
+    ContentView view(AppContext{platform, tasks});
+    view.show();
+
+    EXPECT_EQ(view.windowTitle(), "corvessa");
+    EXPECT_EQ(view.mode(), AppMode::offload);
+    const QStringList modes{"Plan", "Offload", "Transcode", "Transcript", "Sync", "Recover"};
+    EXPECT_EQ(view.modeSwitch()->segments(), modes);
+    EXPECT_EQ(view.modeSwitch()->currentIndex(), 1);
+    EXPECT_EQ(view.modeSwitch()->width(), 560);
+    EXPECT_NE(view.currentScreen(), nullptr);
+
+    QStringList headerTexts;
+    for (const auto* label : view.findChildren<ElidedLabel*>()) {
+        headerTexts << label->text();
+    }
+    EXPECT_TRUE(headerTexts.contains("corvessa"));
+    EXPECT_TRUE(headerTexts.contains("DIT Offload & Dailies"));
+}
+
+TEST_F(WindowFixture, CannotShrinkBelowTheMinimumButGrowsFreely) {
+    ContentView view(AppContext{platform, tasks});
+    view.show();
+
+    view.resize(500, 400);
+    EXPECT_EQ(view.size(), QSize(760, 580));
+    // The content itself asks for no more than that.
+    EXPECT_LE(view.minimumSizeHint().width(), 760);
+    EXPECT_LE(view.minimumSizeHint().height(), 580);
+    EXPECT_EQ(view.minimumSize(), QSize(760, 580));
+
+    view.resize(1600, 1100);
+    EXPECT_EQ(view.size(), QSize(1600, 1100));
+}
+
+TEST_F(WindowFixture, SwitchingAwayAndBackGivesAFreshScreenAndViewModel) {
+    ContentView view(AppContext{platform, tasks}, probes);
+    view.show();
+    QSignalSpy modeChanges(&view, &ContentView::modeChanged);
+
+    QPointer<ProbeScreen> first = static_cast<ProbeScreen*>(view.currentScreen());
+    QPointer<ProbeViewModel> firstViewModel = first->viewModel;
+    firstViewModel->chosenFolder = "/media/A001";
+
+    clickMode(view, AppMode::plan);
+    EXPECT_EQ(view.mode(), AppMode::plan);
+    EXPECT_TRUE(first.isNull()) << "the old screen goes at once";
+    EXPECT_TRUE(firstViewModel.isNull()) << "and its view model with it";
+    EXPECT_EQ(static_cast<ProbeScreen*>(view.currentScreen())->mode, AppMode::plan);
+
+    clickMode(view, AppMode::offload);
+    auto* again = static_cast<ProbeScreen*>(view.currentScreen());
+    EXPECT_EQ(again->mode, AppMode::offload);
+    EXPECT_TRUE(again->viewModel->chosenFolder.isEmpty()) << "a fresh view model";
+
+    // Choosing the mode already shown changes nothing.
+    clickMode(view, AppMode::offload);
+    EXPECT_EQ(view.currentScreen(), again);
+    EXPECT_EQ(made, (std::vector{AppMode::offload, AppMode::plan, AppMode::offload}));
+    EXPECT_EQ(modeChanges.count(), 2);
+}
+
+TEST_F(WindowFixture, WorkOfALeftModeRunsOnAndItsResultIsDropped) {
+    ContentView view(AppContext{platform, tasks}, probes);
+    view.show();
+    auto* screen = static_cast<ProbeScreen*>(view.currentScreen());
+    auto* viewModel = screen->viewModel;
+
+    std::latch modeLeft(1);
+    std::atomic<bool> workEnded = false;
+    tasks.run(
+        viewModel,
+        [&] {
+            modeLeft.wait();
+            workEnded = true;
+            return 1;
+        },
+        [viewModel](int result) { viewModel->results += result; });
+
+    clickMode(view, AppMode::recover);
+    modeLeft.count_down();
+    EXPECT_TRUE(tasks.finishAll(10s));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(workEnded);
+}
+
+TEST_F(WindowFixture, EveryModeHasAScreen) {
+    ContentView view(AppContext{platform, tasks});
+    for (AppMode mode : allAppModes) {
+        view.setMode(mode);
+        EXPECT_NE(view.currentScreen(), nullptr) << rawValue(mode);
+        EXPECT_EQ(view.modeSwitch()->currentIndex(), static_cast<int>(mode));
+    }
+}
+
+TEST_F(WindowFixture, ClosingTheLastWindowQuits) {
+    QSignalSpy lastClosed(qGuiApp, &QGuiApplication::lastWindowClosed);
+    ContentView view(AppContext{platform, tasks});
+    view.show();
+    QTimer::singleShot(0, &view, &QWidget::close);
+    // Should the window not end the loop, the test still ends, and fails.
+    QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
+    EXPECT_EQ(QCoreApplication::exec(), 0);
+    EXPECT_EQ(lastClosed.count(), 1);
+}
+
+TEST(BrenloApp, NumbersKeepTheirPointUnderTheUsersLocale) {
+    if (std::getenv("CORVESSA_LOCALE_CHILD") != nullptr) {
+        // This process's application object was made under a German locale.
+        ASSERT_STREQ(std::setlocale(LC_MONETARY, nullptr), "de_DE.UTF-8");
+        char printed[16];
+        std::snprintf(printed, sizeof printed, "%.1f", 1.5);
+        EXPECT_STREQ(printed, "1.5");
+        return;
+    }
+    TestSupport::TemporaryFolder folder;
+    if (!TestSupport::selectDecimalCommaLocale(folder)) {
+        GTEST_SKIP() << "no decimal-comma locale on this machine";
+    }
+    std::setlocale(LC_ALL, "C");
+    TestSupport::ScopedEnvironmentVariable userLocale("LC_ALL", std::string("de_DE.UTF-8"));
+    TestSupport::ScopedEnvironmentVariable child("CORVESSA_LOCALE_CHILD", std::string("1"));
+    DITKit::ProcessRequest run;
+    run.executable = std::filesystem::read_symlink("/proc/self/exe");
+    run.arguments = {"--gtest_filter=BrenloApp.NumbersKeepTheirPointUnderTheUsersLocale"};
+    run.standardOutput = DITKit::ProcessOutput::capture();
+    run.standardError = DITKit::ProcessOutput::standardOutput();
+    const auto result = DITKit::runProcess(run);
+    EXPECT_TRUE(result.succeeded()) << result.standardOutput;
+}
+
+} // namespace
+} // namespace brenlo_app

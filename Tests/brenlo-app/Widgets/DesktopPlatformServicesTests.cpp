@@ -1,0 +1,266 @@
+#include "TestSupport/TestSupport.h"
+#include "brenlo-app/Core/Support.h"
+#include "brenlo-app/Widgets/DesktopPlatformServices.h"
+
+#include <QDBusConnection>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QObject>
+#include <QProcess>
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+
+namespace brenlo_app {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+/// Takes the URLs that the desktop would have opened.
+class DesktopOpener : public QObject {
+    Q_OBJECT
+
+public:
+    DesktopOpener() { QDesktopServices::setUrlHandler("file", this, "open"); }
+    ~DesktopOpener() override { QDesktopServices::unsetUrlHandler("file"); }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened << url; }
+};
+
+/// The freedesktop file manager's interface, as a file manager serves it.
+class FakeFileManager : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shownItems;
+    QString startupID;
+    int calls = 0;
+
+public slots:
+    void ShowItems(const QStringList& uris, const QString& startupId) {
+        shownItems = uris;
+        startupID = startupId;
+        ++calls;
+    }
+};
+
+/// A private session bus, made this test process's session bus.
+class SessionBus {
+public:
+    explicit SessionBus(const fs::path& folder) {
+        const auto config = folder / "session.conf";
+        TestSupport::writeFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
+                                       "Configuration 1.0//EN\" "
+                                       "\"http://www.freedesktop.org/standards/dbus/1.0/"
+                                       "busconfig.dtd\">\n<busconfig><type>session</type>"
+                                       "<listen>unix:dir=" +
+                                           folder.string() +
+                                           "</listen><auth>EXTERNAL</auth>"
+                                           "<policy context=\"default\"><allow send_destination="
+                                           "\"*\"/><allow receive_sender=\"*\"/>"
+                                           "<allow own=\"*\"/></policy></busconfig>\n");
+        daemon_.start("dbus-daemon", {"--config-file=" + QString::fromStdString(config.string()),
+                                      "--nofork", "--print-address=1"});
+        if (daemon_.waitForStarted(10000) && daemon_.waitForReadyRead(10000)) {
+            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
+            addressVariable_.emplace("DBUS_SESSION_BUS_ADDRESS", address_.toStdString());
+        }
+    }
+    ~SessionBus() {
+        daemon_.kill();
+        daemon_.waitForFinished(10000);
+    }
+    const QString& address() const { return address_; }
+
+    /// Why a test cannot use the bus (then it skips); empty when it can.
+    std::string unusable() const {
+        if (address_.isEmpty()) {
+            return "dbus-daemon could not start";
+        }
+        if (!QDBusConnection::sessionBus().isConnected()) {
+            return "this process settled its session bus earlier: run this case alone";
+        }
+        return {};
+    }
+
+private:
+    QProcess daemon_;
+    QString address_;
+    std::optional<TestSupport::ScopedEnvironmentVariable> addressVariable_;
+};
+
+TEST(DesktopPlatformServices, ChoosersFollowTheRequest) {
+    struct Case {
+        ChooserRequest request;
+        QFileDialog::FileMode mode;
+        bool foldersOnly;
+        bool mayMakeFolders;
+    };
+    const Case cases[] = {
+        {{ChooserRequest::Pick::folder, "Choose Camera Card / Source", "Select"},
+         QFileDialog::Directory,
+         true,
+         true},
+        {{ChooserRequest::Pick::file, "Choose a .cube LUT", {}},
+         QFileDialog::ExistingFile,
+         false,
+         false},
+        {{ChooserRequest::Pick::files, "Add clips to transcode", {}},
+         QFileDialog::ExistingFiles,
+         false,
+         false},
+    };
+    for (const auto& each : cases) {
+        QFileDialog dialog;
+        configureFileDialog(dialog, each.request);
+        EXPECT_EQ(dialog.windowTitle(), each.request.message);
+        EXPECT_EQ(dialog.fileMode(), each.mode);
+        EXPECT_EQ(dialog.testOption(QFileDialog::ShowDirsOnly), each.foldersOnly);
+        EXPECT_EQ(!dialog.testOption(QFileDialog::ReadOnly), each.mayMakeFolders);
+        if (!each.request.prompt.isEmpty()) {
+            EXPECT_EQ(dialog.labelText(QFileDialog::Accept), each.request.prompt);
+        }
+    }
+}
+
+TEST(DesktopPlatformServices, RevealAsksTheFileManagerOverTheSessionBus) {
+    TestSupport::TemporaryFolder folder;
+    SessionBus bus(folder.path());
+    if (const auto why = bus.unusable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    FakeFileManager fileManager;
+    auto serving = QDBusConnection::connectToBus(bus.address(), "file-manager");
+    ASSERT_TRUE(serving.registerObject("/org/freedesktop/FileManager1", &fileManager,
+                                       QDBusConnection::ExportAllSlots));
+    ASSERT_TRUE(serving.registerService("org.freedesktop.FileManager1"));
+
+    DesktopOpener desktop;
+    TestSupport::writeFile(folder / "Reports/Offload Report A001.pdf", "%PDF");
+    DesktopPlatformServices services;
+    services.reveal({folder / "Reports/Offload Report A001.pdf", folder / "Reports"});
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fileManager.calls == 1; }, 10000));
+    const auto root = QUrl::fromLocalFile(pathText(folder.path())).toString();
+    EXPECT_EQ(fileManager.shownItems,
+              (QStringList{root + "/Reports/Offload%20Report%20A001.pdf", root + "/Reports"}));
+    EXPECT_EQ(fileManager.startupID, "");
+    QTest::qWait(50);
+    EXPECT_TRUE(desktop.opened.isEmpty()) << "the file manager took it";
+
+    serving.unregisterService("org.freedesktop.FileManager1");
+    QDBusConnection::disconnectFromBus("file-manager");
+}
+
+/// A file and a folder; what stands for them when no file manager selects them.
+struct RevealFallback : testing::Test {
+    TestSupport::TemporaryFolder folder;
+    std::vector<fs::path> items{folder / "Reports/Plan.pdf", folder / "Reports/Plan.csv",
+                                folder / "Synced"};
+    QList<QUrl> folders{QUrl::fromLocalFile(pathText(folder / "Reports")),
+                        QUrl::fromLocalFile(pathText(folder / "Synced"))};
+    DesktopOpener desktop;
+
+    void SetUp() override {
+        TestSupport::writeFile(folder / "Reports/Plan.pdf", "%PDF");
+        TestSupport::writeFile(folder / "Reports/Plan.csv", "a,b");
+        fs::create_directories(folder / "Synced");
+    }
+};
+
+TEST_F(RevealFallback, WithoutASessionBusTheDesktopOpensTheFolders) {
+    DesktopPlatformServices().reveal(items);
+    EXPECT_EQ(desktop.opened, folders);
+
+    desktop.opened.clear();
+    DesktopPlatformServices().reveal({});
+    EXPECT_TRUE(desktop.opened.isEmpty()) << "nothing to show, nothing opened";
+}
+
+TEST_F(RevealFallback, WhenNoFileManagerServesTheDesktopOpensTheFolders) {
+    SessionBus bus(folder.path());
+    if (const auto why = bus.unusable(); !why.empty()) {
+        GTEST_SKIP() << why;
+    }
+    DesktopPlatformServices().reveal(items);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return desktop.opened == folders; }, 10000));
+}
+
+TEST(DesktopPlatformServices, OpenHandsTheFileToTheDesktop) {
+    TestSupport::TemporaryFolder folder;
+    TestSupport::writeFile(folder / "A001_transcript.docx", "PK");
+    DesktopOpener desktop;
+    DesktopPlatformServices().open(folder / "A001_transcript.docx");
+    EXPECT_EQ(desktop.opened,
+              QList<QUrl>{QUrl::fromLocalFile(pathText(folder / "A001_transcript.docx"))});
+}
+
+/// Puts a fake xdg-email first on PATH for the life of the object.
+class FakeMailTool {
+public:
+    explicit FakeMailTool(const std::string& body)
+        : path_("PATH", folder_.path().string() + ":" + std::getenv("PATH")) {
+        TestSupport::writeScript(folder_ / "xdg-email", body);
+    }
+
+private:
+    TestSupport::TemporaryFolder folder_;
+    TestSupport::ScopedEnvironmentVariable path_;
+};
+
+TEST(DesktopPlatformServices, MailGoesToXdgEmailWithTheSubjectAndTheAttachment) {
+    TestSupport::TemporaryFolder attachments;
+    const auto pdf = attachments / "Storage_Plan_Night_Shoot.pdf";
+    TestSupport::writeFile(pdf, "%PDF");
+    FakeMailTool tool("for argument in \"$@\"; do printf '%s\\n' \"$argument\"; done > \"" +
+                      attachments.path().string() + "/arguments\"\n");
+
+    DesktopPlatformServices services;
+    EXPECT_EQ(services.composeMail("Storage Plan — Night Shoot; $(reboot)", pdf),
+              MailHandOff::opened);
+    EXPECT_EQ(TestSupport::readFile(attachments / "arguments"),
+              "--utf8\n--subject\nStorage Plan — Night Shoot; $(reboot)\n--attach\n" +
+                  pdf.string() + "\n");
+}
+
+TEST(DesktopPlatformServices, MailTellsHowTheHandOffWent) {
+    struct Case {
+        const char* body;
+        MailHandOff handOff;
+    };
+    const Case cases[] = {
+        {"exit 0\n", MailHandOff::opened},
+        {"exit 3\n", MailHandOff::noMailClient}, // xdg-email found no mail tool
+        {"exit 4\n", MailHandOff::refused},
+        {"exit 2\n", MailHandOff::refused},
+        {"kill -TERM $$\n", MailHandOff::refused},
+        // A mail client that stays in the foreground has taken the message.
+        {"sleep 5\n", MailHandOff::opened},
+    };
+    TestSupport::TemporaryFolder attachments;
+    TestSupport::writeFile(attachments / "plan.pdf", "%PDF");
+    for (const auto& each : cases) {
+        FakeMailTool tool(each.body);
+        DesktopPlatformServices services(200ms);
+        EXPECT_EQ(services.composeMail("Storage Plan", attachments / "plan.pdf"), each.handOff)
+            << each.body;
+    }
+
+    TestSupport::TemporaryFolder noTools;
+    TestSupport::ScopedEnvironmentVariable path("PATH", noTools.path().string());
+    EXPECT_EQ(DesktopPlatformServices().composeMail("Storage Plan", attachments / "plan.pdf"),
+              MailHandOff::noMailClient);
+}
+
+} // namespace
+} // namespace brenlo_app
+
+#include "DesktopPlatformServicesTests.moc"
