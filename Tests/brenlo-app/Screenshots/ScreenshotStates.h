@@ -1,0 +1,36 @@
+#pragma once
+
+#include "FakePlatformServices.h"
+#include "brenlo-app/Core/AppContext.h"
+
+#include <QSize>
+#include <QWidget>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace brenlo_app {
+
+/// What a state gets to build its widget with: fake platform services (queue
+/// chooser answers on them to drive a view model) and the program's task
+/// registry (the program waits for its tasks before it takes the picture).
+struct ScreenshotContext {
+    FakePlatformServices& platform;
+    BackgroundTasks& tasks;
+
+    AppContext app() const { return AppContext{platform, tasks}; }
+};
+
+/// One picture: a name, the window size and a function that builds the
+/// top-level widget in that state.
+struct ScreenshotState {
+    std::string name;
+    QSize size;
+    std::function<QWidget*(ScreenshotContext&)> make;
+};
+
+/// Every state the program can draw.
+const std::vector<ScreenshotState>& screenshotStates();
+
+} // namespace brenlo_app
