@@ -6,12 +6,16 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <stdexcept>
 #include <stdlib.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -108,6 +112,56 @@ bool selectDecimalCommaLocale(const TemporaryFolder& folder) {
     std::snprintf(printed, sizeof printed, "%.1f", 1.5);
     EXPECT_STREQ(printed, "1,5") << "the locale must really use a decimal comma";
     return true;
+}
+
+std::string inChildProcess(const std::function<std::string()>& work) {
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        throw std::runtime_error("no pipe for the child process");
+    }
+    const pid_t child = ::fork();
+    if (child < 0) {
+        throw std::runtime_error("fork failed");
+    }
+    if (child == 0) {
+        ::close(channel[0]);
+        std::string answer;
+        try {
+            answer = work();
+        } catch (const std::exception& error) {
+            answer = std::string("error: ") + error.what();
+        }
+        const char* data = answer.data();
+        for (std::size_t left = answer.size(); left > 0;) {
+            const ssize_t count = ::write(channel[1], data, left);
+            if (count <= 0) {
+                ::_exit(1);
+            }
+            data += count;
+            left -= static_cast<std::size_t>(count);
+        }
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
+        answer.append(buffer, static_cast<std::size_t>(count));
+    }
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process failed";
+    return answer;
+}
+
+std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string()>& work) {
+    return inChildProcess([&] {
+        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the child
+        const rlimit limit{bytes, bytes};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        return work();
+    });
 }
 
 std::string patternBytes(std::size_t size, unsigned seed) {

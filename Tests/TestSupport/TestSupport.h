@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,15 @@ void useTimeZone(const char* zone);
 /// built or selected, a test failure when printf then writes no decimal comma. Call
 /// std::setlocale(LC_ALL, "C") when done.
 bool selectDecimalCommaLocale(const TemporaryFolder& folder);
+
+/// Runs `work` in a forked child process, for limits and identities that must
+/// not stay with the test program, and returns the text it hands back; an
+/// exception in the child comes back as "error: " and its text.
+std::string inChildProcess(const std::function<std::string()>& work);
+
+/// `inChildProcess` with the file-size limit set to `bytes`: a write beyond
+/// it fails with EFBIG, as a full disk fails with ENOSPC.
+std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string()>& work);
 
 /// `size` bytes of a repeating, non-trivial pattern.
 std::string patternBytes(std::size_t size, unsigned seed = 1);

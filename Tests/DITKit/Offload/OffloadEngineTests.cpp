@@ -8,13 +8,10 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fcntl.h>
 #include <fstream>
 #include <ostream>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace DITKit;
@@ -295,37 +292,14 @@ TEST_F(OffloadEngineTest, FailuresOfTheCopyEndTheRunWithTheirOwnError) {
 // its own limit.
 TEST_F(OffloadEngineTest, ADestinationThatFillsUpFailsTheWrite) {
     writeFile(card() / "clip.mov", TestSupport::patternBytes(256 * 1024));
-    int channel[2];
-    ASSERT_EQ(::pipe(channel), 0);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::close(channel[0]);
-        std::signal(SIGXFSZ, SIG_IGN);
-        const struct rlimit limit { 64 * 1024, 64 * 1024 };
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        std::string outcome = "returned";
+    const auto outcome = TestSupport::withFileSizeLimit(64 * 1024, [&]() -> std::string {
         try {
             OffloadEngine(16 * 1024, [] { return false; }).run(request({backup(1), backup(2)}), {});
+            return "returned";
         } catch (const OffloadError& error) {
-            outcome = error.what();
-        } catch (const std::exception& error) {
-            outcome = std::string("other: ") + error.what();
+            return error.what();
         }
-        const bool sent = ::write(channel[1], outcome.data(), outcome.size()) ==
-                          static_cast<ssize_t>(outcome.size());
-        ::_exit(sent ? 0 : 1);
-    }
-    ::close(channel[1]);
-    std::string outcome;
-    char chunk[512];
-    for (ssize_t count; (count = ::read(channel[0], chunk, sizeof chunk)) > 0;) {
-        outcome.append(chunk, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    });
 
     EXPECT_EQ(outcome,
               "Failed writing to " + (backup(1) / "A001/clip.mov").string() + ": File too large");

@@ -9,7 +9,6 @@
 #include <functional>
 #include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace DITKit;
@@ -34,36 +33,11 @@ std::string withoutRootPrivileges(const std::function<std::string()>& work) {
     if (nobody == nullptr) {
         return "skip: no nobody account";
     }
-    int channel[2];
-    if (::pipe(channel) != 0) {
-        return "skip: no pipe";
-    }
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string answer = ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0
-                                 ? guarded()
-                                 : "skip: could not become nobody";
-        const char* data = answer.data();
-        for (std::size_t left = answer.size(); left > 0;) {
-            const ssize_t count = ::write(channel[1], data, left);
-            if (count <= 0) {
-                break;
-            }
-            data += count;
-            left -= static_cast<std::size_t>(count);
-        }
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
-    return answer;
+    return TestSupport::inChildProcess([&] {
+        return ::setgid(nobody->pw_gid) == 0 && ::setuid(nobody->pw_uid) == 0
+                   ? guarded()
+                   : "skip: could not become nobody";
+    });
 }
 
 } // namespace

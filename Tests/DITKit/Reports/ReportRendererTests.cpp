@@ -7,9 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <csignal>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace DITKit;
@@ -134,21 +131,12 @@ TEST(ReportRenderer, AWriteCutOffByTheFileSizeLimitLeavesNoHalfFile) {
     TestSupport::TemporaryFolder folder;
     const auto report = offloadOfA001();
     ASSERT_GT(ReportRenderer().pdf(report).size(), 4096u);
-    // The limit would end this process too: run the write in a child.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{4096, 4096};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+    const auto outcome = TestSupport::withFileSizeLimit(4096, [&] {
         const int error = errorOfWrite(report, folder.path(), {"pdf", "csv"});
-        const bool left = fs::exists(folder / "Offload_Report_A001.pdf");
-        ::_exit(error == EFBIG && !left ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "expected EFBIG and no PDF left behind";
+        return std::string(error == EFBIG ? "EFBIG" : "another error") +
+               (fs::exists(folder / "Offload_Report_A001.pdf") ? ", PDF left" : ", nothing left");
+    });
+    EXPECT_EQ(outcome, "EFBIG, nothing left");
     EXPECT_FALSE(fs::exists(folder / "Offload_Report_A001.csv"));
 }
 
