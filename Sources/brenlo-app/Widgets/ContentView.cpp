@@ -1,6 +1,7 @@
 #include "brenlo-app/Widgets/ContentView.h"
 
 #include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/PlanScreen.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
 
@@ -10,9 +11,10 @@
 
 namespace brenlo_app {
 
-QWidget* makeModeScreen(AppMode mode, const AppContext&) {
+QWidget* makeModeScreen(AppMode mode, const AppContext& context) {
     switch (mode) {
     case AppMode::plan:
+        return new PlanScreen(context);
     case AppMode::offload:
     case AppMode::transcode:
     case AppMode::transcript:

@@ -1,7 +1,10 @@
 #include "ScreenshotStates.h"
 
+#include "TestSupport/TestSupport.h"
+#include "brenlo-app/Core/PlanModel.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/ContentView.h"
+#include "brenlo-app/Widgets/PlanScreen.h"
 #include "brenlo-app/Widgets/ScreenFrame.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
@@ -11,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -161,6 +165,42 @@ QWidget* screenFrameResult(ScreenshotContext&) {
     return frame;
 }
 
+/// The Plan mode's settings, as a fresh install has them (none).
+void clearPlanSettings() {
+    QSettings settings("corvessa", "corvessa");
+    settings.clear();
+    settings.sync();
+}
+
+QWidget* planDefaults(ScreenshotContext& context) {
+    clearPlanSettings();
+    return new PlanScreen(context.app());
+}
+
+/// A custom bitrate and card capacity, a manual card count and the status
+/// line of a mail handed to the mail client.
+QWidget* planCustom(ScreenshotContext& context) {
+    clearPlanSettings();
+    {
+        QSettings settings("corvessa", "corvessa");
+        settings.setValue("plan.codec", "custom");
+        settings.setValue("plan.bitrate", 280);
+        settings.setValue("plan.cameras", 2);
+        settings.setValue("plan.days", 24);
+        settings.setValue("plan.audio", 8);
+        settings.setValue("plan.cardFamily", "cfexpress_b");
+        settings.setValue("plan.cardGB", 0);
+        settings.setValue("plan.customCardGB", 650);
+        settings.setValue("plan.manualCards", 12);
+        settings.setValue("plan.production", "Marrowdene");
+    }
+    auto* screen = new PlanScreen(context.app());
+    TestSupport::TemporaryFolder scratch;
+    TestSupport::ScopedEnvironmentVariable tmpdir("TMPDIR", scratch.path().string());
+    screen->model()->emailReport();
+    return screen;
+}
+
 } // namespace
 
 const std::vector<ScreenshotState>& screenshotStates() {
@@ -178,6 +218,16 @@ const std::vector<ScreenshotState>& screenshotStates() {
         {"components", {820, 1320}, componentGallery},
         {"symbols", {900, 560}, symbolTable},
         {"screen-frame-result", {760, 360}, screenFrameResult},
+        {"plan-defaults", {960, 1120}, planDefaults},
+        {"plan-custom", {960, 1240}, planCustom},
+        {"window-plan-minimum",
+         {760, 580},
+         [](ScreenshotContext& context) {
+             clearPlanSettings();
+             auto* window = new ContentView(context.app());
+             window->setMode(AppMode::plan);
+             return window;
+         }},
     };
     return states;
 }
