@@ -1,6 +1,7 @@
 #include "brenlo-app/Core/PlanModel.h"
 
 #include "DITKit/Reports/ReportRenderer.h"
+#include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/Scratch.h"
 #include "brenlo-app/Core/Support.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <cmath>
 #include <exception>
+#include <sys/stat.h>
 #include <variant>
 
 namespace brenlo_app {
@@ -257,8 +259,13 @@ void PlanModel::emailReport() {
     }
     std::vector<std::filesystem::path> written;
     try {
-        written =
-            DITKit::ReportRenderer().write(*report, DITKit::scratchPath("rozuzera-dode-"), {"pdf"});
+        // The copy stays for the mail client, in a folder private to the user
+        // like every other scratch item.
+        const auto folder = DITKit::scratchPath("rozuzera-dode-");
+        if (::mkdir(folder.c_str(), 0700) != 0) {
+            throw DITKit::FileSystemError::fromErrno(folder);
+        }
+        written = DITKit::ReportRenderer().write(*report, folder, {"pdf"});
     } catch (const std::exception& error) {
         setReportStatus(Status::emailFailed + QString::fromStdString(error.what()));
         return;

@@ -317,6 +317,7 @@ TEST_F(PlanModelFixture, EmailHandsAFreshScratchPdfToTheMailClient) {
         EXPECT_EQ(mail.attachment.filename(), "Storage_Plan.pdf");
         const auto folder = mail.attachment.parent_path();
         EXPECT_EQ(folder.parent_path(), scratch.path());
+        EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
         EXPECT_TRUE(folderName.match(QString::fromStdString(folder.filename().string())).hasMatch())
             << folder;
         // The copy stays for the mail client, and holds the PDF alone.
