@@ -100,11 +100,6 @@ QVariant settingValue(std::int64_t input) {
     return static_cast<qlonglong>(input);
 }
 
-/// The name a folder is shown by; a chooser may hand back "/media/Plans/".
-std::filesystem::path folderName(const std::filesystem::path& folder) {
-    return folder.has_filename() ? folder.filename() : folder.parent_path().filename();
-}
-
 // The status lines of the report actions.
 namespace Status {
 constexpr const char* saved = "Saved to ";
@@ -243,7 +238,7 @@ void PlanModel::saveReport() {
         setReportStatus(Status::saveFailed + QString::fromStdString(error.what()));
         return;
     }
-    setReportStatus(Status::saved + pathText(folderName(*folder)) + ".");
+    setReportStatus(Status::saved + folderName(*folder) + ".");
     for (const auto& file : written) {
         if (file.extension() == ".pdf") {
             context_.platform.reveal({file});

@@ -50,15 +50,19 @@ QString bytes(std::int64_t count) {
 }
 
 QString defaultReel(const std::filesystem::path& folder, DITKit::Timestamp now) {
-    // A chooser may hand back "/media/A001/": its name is still A001.
-    auto named = folder.has_filename() ? folder : folder.parent_path();
-    return pathText(named.filename()) + '_' + QString::fromStdString(DITKit::localDateText(now));
+    return folderName(folder) + '_' + QString::fromStdString(DITKit::localDateText(now));
 }
 
 } // namespace Format
 
 QString pathText(const std::filesystem::path& path) {
     return QFile::decodeName(QByteArray::fromStdString(path.native()));
+}
+
+QString folderName(const std::filesystem::path& folder) {
+    // A chooser may hand back "/media/A001/": its name is still A001.
+    const auto named = folder.has_filename() ? folder : folder.parent_path();
+    return pathText(named.filename());
 }
 
 std::filesystem::path pathFromText(const QString& text) {

@@ -88,6 +88,9 @@ QString defaultReel(const std::filesystem::path& folder,
 /// are not UTF-8 show replacement characters.
 QString pathText(const std::filesystem::path& path);
 
+/// The last component of a folder's path, also when the path ends in "/".
+QString folderName(const std::filesystem::path& folder);
+
 /// A path from the text a Qt service (a chooser) gives.
 std::filesystem::path pathFromText(const QString& text);
 
