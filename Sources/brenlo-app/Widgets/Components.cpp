@@ -43,7 +43,7 @@ void setTextColor(QWidget* widget, const QColor& color) {
 
 SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, Theme::FontRole font,
                          Theme::ColorRole color, QWidget* parent)
-    : QWidget(parent), symbol_(symbol), font_(font), glyph_(new QLabel(this)),
+    : QWidget(parent), symbol_(symbol), font_(font), color_(color), glyph_(new QLabel(this)),
       text_(plainLabel(text, font, color, this)) {
     glyph_->setTextFormat(Qt::PlainText);
     const int size = Theme::font(font).pixelSize();
@@ -74,8 +74,18 @@ void SymbolLabel::setSymbol(std::string_view symbol) {
 }
 
 void SymbolLabel::setColor(Theme::ColorRole color) {
+    color_ = color;
     setTextColor(glyph_, Theme::color(color));
     setTextColor(text_, Theme::color(color));
+}
+
+void SymbolLabel::setWordWrap(bool wrap) {
+    text_->setWordWrap(wrap);
+    // A wrapped text's first line stays beside the symbol.
+    const auto alignment = wrap ? Qt::AlignTop : Qt::Alignment();
+    auto* row = static_cast<QHBoxLayout*>(layout());
+    row->setAlignment(glyph_, alignment);
+    row->setAlignment(text_, alignment);
 }
 
 Card::Card(const QString& title, std::string_view systemImage, Theme::ColorRole tint,
@@ -200,6 +210,34 @@ QLabel* fixedTextLabel(const QString& text, Theme::FontRole font, Theme::ColorRo
     return label;
 }
 
+CodeBlock::CodeBlock(const QString& text, Theme::FontRole font, QWidget* parent) : QLabel(parent) {
+    setTextFormat(Qt::PlainText);
+    setText(text);
+    setWordWrap(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setContentsMargins(8, 8, 8, 8);
+    Theme::style(this, font, Theme::ColorRole::primary);
+}
+
+void CodeBlock::paintEvent(QPaintEvent* event) {
+    {
+        QPainter painter(this);
+        fillRoundedRect(painter, rect(), 6, Theme::color(Theme::ColorRole::quaternaryFill));
+    }
+    QLabel::paintEvent(event);
+}
+
+QHBoxLayout* badgeRow(const std::vector<QWidget*>& badges) {
+    auto* row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    for (auto* badge : badges) {
+        row->addWidget(badge);
+    }
+    row->addStretch(1);
+    return row;
+}
+
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);
@@ -226,7 +264,9 @@ QPushButton* makeButton(const QString& text, std::string_view symbol, Theme::Col
 QPushButton* makeProminentButton(const QString& text, std::string_view symbol,
                                  Theme::ColorRole tint, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
-    button->setIcon(Symbols::icon(symbol, Qt::white));
+    if (!symbol.empty()) {
+        button->setIcon(Symbols::icon(symbol, Qt::white));
+    }
     auto palette = button->palette();
     const auto fill = Theme::color(tint);
     palette.setColor(QPalette::Button, fill);

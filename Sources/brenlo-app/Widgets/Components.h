@@ -3,12 +3,14 @@
 #include "brenlo-app/Widgets/Theme.h"
 
 #include <QFrame>
+#include <QLabel>
 #include <QString>
 
 #include <string>
 #include <string_view>
+#include <vector>
 
-class QLabel;
+class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 class QVBoxLayout;
@@ -33,10 +35,14 @@ public:
     std::string_view symbol() const { return symbol_; }
     void setSymbol(std::string_view symbol);
     void setColor(Theme::ColorRole color);
+    Theme::ColorRole color() const { return color_; }
+    /// Long texts (a reason, an error) wrap below the symbol's line.
+    void setWordWrap(bool wrap);
 
 private:
     std::string symbol_;
     Theme::FontRole font_;
+    Theme::ColorRole color_;
     QLabel* glyph_;
     QLabel* text_;
 };
@@ -118,6 +124,23 @@ QLabel* plainLabel(const QString& text, Theme::FontRole font, Theme::ColorRole c
 QLabel* fixedTextLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
                        QWidget* parent = nullptr);
 
+/// A command or other literal text a user may copy: wrapping, selectable,
+/// monospaced, on a faint rounded fill with 8 around it.
+class CodeBlock : public QLabel {
+    Q_OBJECT
+
+public:
+    explicit CodeBlock(const QString& text,
+                       Theme::FontRole font = Theme::FontRole::monospacedCaption,
+                       QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+/// Badges side by side, 16 apart, kept at the left.
+QHBoxLayout* badgeRow(const std::vector<QWidget*>& badges);
+
 /// A one-point line in the separator colour.
 QFrame* divider(QWidget* parent = nullptr);
 
@@ -127,7 +150,8 @@ QPushButton* makeButton(const QString& text, std::string_view symbol = {},
                         Theme::ColorRole color = Theme::ColorRole::primary,
                         QWidget* parent = nullptr);
 
-/// The bordered prominent style: filled with the tint, white text.
+/// The bordered prominent style: filled with the tint, white text (and an
+/// optional symbol).
 QPushButton* makeProminentButton(const QString& text, std::string_view symbol,
                                  Theme::ColorRole tint = Theme::ColorRole::accent,
                                  QWidget* parent = nullptr);

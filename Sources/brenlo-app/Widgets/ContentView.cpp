@@ -1,6 +1,7 @@
 #include "brenlo-app/Widgets/ContentView.h"
 
 #include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/OffloadScreen.h"
 #include "brenlo-app/Widgets/PlanScreen.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
@@ -16,6 +17,7 @@ QWidget* makeModeScreen(AppMode mode, const AppContext& context) {
     case AppMode::plan:
         return new PlanScreen(context);
     case AppMode::offload:
+        return new OffloadScreen(context);
     case AppMode::transcode:
     case AppMode::transcript:
     case AppMode::sync:

@@ -71,8 +71,7 @@ bool ScreenFrame::isTopBarShown() const {
     return topBar_ != nullptr && !topBar_->isHidden();
 }
 
-PageColumn* ScreenFrame::addPage() {
-    auto* page = new PageColumn;
+PageColumn* ScreenFrame::addPage(PageColumn* page) {
     pages_->addWidget(page);
     pageList_.push_back(page);
     if (current_ == nullptr) {

@@ -51,7 +51,9 @@ public:
     bool isTopBarShown() const;
 
     /// A new page; the first page added is the one shown.
-    PageColumn* addPage();
+    PageColumn* addPage() { return addPage(new PageColumn); }
+    /// The same with a page of the caller's own kind; the frame takes it.
+    PageColumn* addPage(PageColumn* page);
     void showPage(PageColumn* page);
     PageColumn* currentPage() const { return current_; }
 

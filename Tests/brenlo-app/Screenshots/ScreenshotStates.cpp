@@ -24,16 +24,6 @@ namespace {
 using Theme::ColorRole;
 using Theme::FontRole;
 
-QHBoxLayout* badgeRow(std::initializer_list<QWidget*> badges) {
-    auto* row = new QHBoxLayout;
-    row->setSpacing(16);
-    for (auto* badge : badges) {
-        row->addWidget(badge);
-    }
-    row->addStretch(1);
-    return row;
-}
-
 /// A drive row as the Offload setup page lists it.
 QHBoxLayout* driveRow(const QString& name, const QString& path) {
     auto* row = new QHBoxLayout;

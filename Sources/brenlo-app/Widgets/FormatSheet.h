@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace brenlo_app {
+
+class CodeBlock;
+class OffloadViewModel;
+
+/// The confirmation before the card erase: what will happen, the command
+/// that will run, and a field where the user types "ERASE". Only a click on
+/// the enabled "Erase Card" erases: no button is the dialog's default, so
+/// Return never does; Escape closes the sheet.
+class FormatSheet : public QDialog {
+    Q_OBJECT
+
+public:
+    explicit FormatSheet(OffloadViewModel* viewModel, QWidget* parent = nullptr);
+
+    /// Opens the sheet anew: an empty field, the texts of this moment.
+    void present();
+
+    QLabel* warning() const { return warning_; }
+    CodeBlock* command() const { return command_; }
+    QLineEdit* confirmationField() const { return typed_; }
+    QPushButton* cancelButton() const { return cancel_; }
+    QPushButton* eraseButton() const { return erase_; }
+
+private:
+    void refresh();
+    void erase();
+
+    OffloadViewModel* viewModel_;
+    QLabel* warning_;
+    CodeBlock* command_;
+    QLineEdit* typed_;
+    QPushButton* cancel_;
+    QPushButton* erase_;
+};
+
+} // namespace brenlo_app

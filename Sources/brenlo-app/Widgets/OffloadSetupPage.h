@@ -1,0 +1,80 @@
+#pragma once
+
+#include "brenlo-app/Widgets/ScreenFrame.h"
+
+#include <filesystem>
+#include <vector>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QVBoxLayout;
+
+namespace brenlo_app {
+
+class OffloadViewModel;
+class PathField;
+class SegmentedControl;
+class SymbolLabel;
+
+/// One backup folder of the drives panel: its name, its full path and a
+/// remove button.
+class DriveRow : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit DriveRow(const std::filesystem::path& folder, QWidget* parent = nullptr);
+
+    const std::filesystem::path& folder() const { return folder_; }
+    QToolButton* removeButton() const { return remove_; }
+
+private:
+    std::filesystem::path folder_;
+    QToolButton* remove_;
+};
+
+/// The Offload mode's first page: the card, the backup drives, the reel
+/// name and checksum, and the start button (the window's default action).
+class OffloadSetupPage : public PageColumn {
+    Q_OBJECT
+
+public:
+    explicit OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent = nullptr);
+
+    PathField* sourcePath() const { return sourcePath_; }
+    QPushButton* chooseButton() const { return choose_; }
+    SymbolLabel* scanningLabel() const { return scanning_; }
+    /// The camera format, file count and size of the scanned card.
+    const std::vector<SymbolLabel*>& scanBadges() const { return scanBadges_; }
+    QLabel* drivesHint() const { return drivesHint_; }
+    std::vector<DriveRow*> driveRows() const;
+    QPushButton* addDriveButton() const { return addDrive_; }
+    QLineEdit* reelNameField() const { return reelName_; }
+    SegmentedControl* checksumPicker() const { return checksum_; }
+    SymbolLabel* oneDriveWarning() const { return oneDriveWarning_; }
+    SymbolLabel* startBlocker() const { return startBlocker_; }
+    QPushButton* startButton() const { return start_; }
+
+private:
+    void refresh();
+    void showDrives();
+
+    OffloadViewModel* viewModel_;
+    PathField* sourcePath_;
+    QPushButton* choose_;
+    SymbolLabel* scanning_;
+    QWidget* scanBadgeRow_;
+    std::vector<SymbolLabel*> scanBadges_;
+    QLabel* drivesHint_;
+    QVBoxLayout* driveList_;
+    std::vector<std::filesystem::path> shownDrives_;
+    QPushButton* addDrive_;
+    QLineEdit* reelName_;
+    SegmentedControl* checksum_;
+    SymbolLabel* oneDriveWarning_;
+    SymbolLabel* startBlocker_;
+    QPushButton* start_;
+};
+
+} // namespace brenlo_app

@@ -1,0 +1,148 @@
+#include "ScriptedOffload.h"
+
+#include "DITKit/Offload/OffloadError.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <stdexcept>
+#include <variant>
+
+namespace brenlo_app {
+
+struct ScriptedOffload::State {
+    struct Failure {
+        std::string message;
+    };
+    using Step = std::variant<DITKit::OffloadProgress, DITKit::OffloadResult, Failure>;
+
+    std::mutex mutex;
+    std::condition_variable added;
+    std::deque<Step> steps;
+    std::vector<DITKit::OffloadRequest> requests;
+    std::optional<DITKit::SourceScanner::ScanResult> scan;
+
+    void add(Step step) {
+        {
+            std::lock_guard guard(mutex);
+            steps.push_back(std::move(step));
+        }
+        added.notify_all();
+    }
+
+    /// The next step; none once `isCancelled` says so first.
+    std::optional<Step> next(const std::function<bool()>& isCancelled) {
+        std::unique_lock guard(mutex);
+        while (steps.empty()) {
+            if (isCancelled()) {
+                return std::nullopt;
+            }
+            added.wait_for(guard, std::chrono::milliseconds(5));
+        }
+        auto step = std::move(steps.front());
+        steps.pop_front();
+        return step;
+    }
+};
+
+ScriptedOffload::ScriptedOffload() : state_(std::make_shared<State>()) {}
+
+ScriptedOffload::~ScriptedOffload() {
+    fail("The script ended.");
+}
+
+OffloadViewModel::Engine ScriptedOffload::engine(DITKit::CardFormatter formatter) const {
+    OffloadViewModel::Engine parts;
+    parts.scan = [state = state_](const std::filesystem::path& folder) {
+        std::optional<DITKit::SourceScanner::ScanResult> answer;
+        {
+            std::lock_guard guard(state->mutex);
+            answer = state->scan;
+        }
+        if (!answer) {
+            return OffloadViewModel::Engine::scanCard(folder);
+        }
+        answer->root = folder;
+        return *answer;
+    };
+    parts.offload = [state = state_](const DITKit::OffloadRequest& request,
+                                     std::function<bool()> isCancelled,
+                                     const DITKit::OffloadEngine::ProgressCallback& progress) {
+        {
+            std::lock_guard guard(state->mutex);
+            state->requests.push_back(request);
+        }
+        for (;;) {
+            auto step = state->next(isCancelled);
+            if (!step) {
+                throw DITKit::OffloadError::cancelled();
+            }
+            if (const auto* record = std::get_if<DITKit::OffloadProgress>(&*step)) {
+                progress(*record);
+            } else if (const auto* result = std::get_if<DITKit::OffloadResult>(&*step)) {
+                return *result;
+            } else {
+                throw std::runtime_error(std::get<State::Failure>(*step).message);
+            }
+        }
+    };
+    parts.formatter = std::move(formatter);
+    return parts;
+}
+
+void ScriptedOffload::answerScans(DITKit::SourceScanner::ScanResult scan) {
+    std::lock_guard guard(state_->mutex);
+    state_->scan = std::move(scan);
+}
+
+void ScriptedOffload::report(const DITKit::OffloadProgress& progress) {
+    state_->add(progress);
+}
+
+void ScriptedOffload::finish(DITKit::OffloadResult result) {
+    state_->add(std::move(result));
+}
+
+void ScriptedOffload::fail(std::string message) {
+    state_->add(State::Failure{std::move(message)});
+}
+
+std::vector<DITKit::OffloadRequest> ScriptedOffload::requests() const {
+    std::lock_guard guard(state_->mutex);
+    return state_->requests;
+}
+
+DITKit::OffloadResult verifiedResult(const DITKit::OffloadRequest& request,
+                                     const std::vector<DITKit::MediaFile>& files) {
+    DITKit::OffloadResult result;
+    result.request = request;
+    const std::string digest = "ef46db3751d8e999";
+    for (const auto& file : files) {
+        DITKit::FileVerification verification{file, digest, {}};
+        for (const auto& destination : request.destinations) {
+            verification.destinations.push_back(DITKit::DestinationResult{
+                destination, destination / request.reelName / file.relativePath, digest, true, {}});
+        }
+        result.files.push_back(verification);
+    }
+    result.startedAt = std::chrono::system_clock::now();
+    result.finishedAt = result.startedAt;
+    return result;
+}
+
+void spoilCopy(DITKit::OffloadResult& result, const std::string& relativePath, std::size_t index,
+               std::optional<std::string> readBackHash) {
+    for (auto& file : result.files) {
+        if (file.file.relativePath == relativePath) {
+            auto& copy = file.destinations.at(index);
+            copy.readBackHash = std::move(readBackHash);
+            copy.matches = false;
+            if (!copy.readBackHash) {
+                copy.error = "Failed reading " + file.file.filename() + ": could not open";
+            }
+        }
+    }
+}
+
+} // namespace brenlo_app
