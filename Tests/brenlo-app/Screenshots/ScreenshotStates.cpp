@@ -194,31 +194,37 @@ QWidget* planCustom(ScreenshotContext& context) {
 } // namespace
 
 const std::vector<ScreenshotState>& screenshotStates() {
-    static const std::vector<ScreenshotState> states{
-        {"window",
-         {960, 760},
-         [](ScreenshotContext& context) {
-             return new ContentView(context.app());
-         }},
-        {"window-minimum",
-         {760, 580},
-         [](ScreenshotContext& context) {
-             return new ContentView(context.app());
-         }},
-        {"components", {820, 1320}, componentGallery},
-        {"symbols", {900, 560}, symbolTable},
-        {"screen-frame-result", {760, 360}, screenFrameResult},
-        {"plan-defaults", {960, 1120}, planDefaults},
-        {"plan-custom", {960, 1240}, planCustom},
-        {"window-plan-minimum",
-         {760, 580},
-         [](ScreenshotContext& context) {
-             clearPlanSettings();
-             auto* window = new ContentView(context.app());
-             window->setMode(AppMode::plan);
-             return window;
-         }},
-    };
+    static const std::vector<ScreenshotState> states = [] {
+        std::vector<ScreenshotState> all{
+            {"window",
+             {960, 760},
+             [](ScreenshotContext& context) {
+                 return new ContentView(context.app());
+             }},
+            {"window-minimum",
+             {760, 580},
+             [](ScreenshotContext& context) {
+                 return new ContentView(context.app());
+             }},
+            {"components", {820, 1320}, componentGallery},
+            {"symbols", {900, 560}, symbolTable},
+            {"screen-frame-result", {760, 360}, screenFrameResult},
+            {"plan-defaults", {960, 1120}, planDefaults},
+            {"plan-custom", {960, 1240}, planCustom},
+            {"window-plan-minimum",
+             {760, 580},
+             [](ScreenshotContext& context) {
+                 clearPlanSettings();
+                 auto* window = new ContentView(context.app());
+                 window->setMode(AppMode::plan);
+                 return window;
+             }},
+        };
+        for (auto& state : offloadScreenshotStates()) {
+            all.push_back(std::move(state));
+        }
+        return all;
+    }();
     return states;
 }
 

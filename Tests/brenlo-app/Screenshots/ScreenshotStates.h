@@ -18,6 +18,10 @@ namespace brenlo_app {
 struct ScreenshotContext {
     FakePlatformServices& platform;
     BackgroundTasks& tasks;
+    /// For a state pictured while its work still runs (an offload in
+    /// progress): true once it is ready. Without it, a state is pictured once
+    /// its work has ended.
+    std::function<bool()> isReady;
 
     AppContext app() const { return AppContext{platform, tasks}; }
 };
@@ -32,5 +36,8 @@ struct ScreenshotState {
 
 /// Every state the program can draw.
 const std::vector<ScreenshotState>& screenshotStates();
+
+/// The Offload mode's pages and its erase sheet.
+std::vector<ScreenshotState> offloadScreenshotStates();
 
 } // namespace brenlo_app

@@ -39,12 +39,15 @@ bool looksDrawn(const QImage& image) {
 bool render(const ScreenshotState& state, const QString& file) {
     FakePlatformServices platform;
     BackgroundTasks tasks;
-    ScreenshotContext context{platform, tasks};
+    ScreenshotContext context{platform, tasks, {}};
     std::unique_ptr<QWidget> widget(state.make(context));
     widget->resize(state.size);
     widget->show();
-    // Let the state's work end and its results arrive.
-    for (int round = 0; round < 1000 && tasks.runningCount() > 0; ++round) {
+    // Let the state's work end (or become ready) and its results arrive.
+    const auto ready = [&] {
+        return context.isReady ? context.isReady() : tasks.runningCount() == 0;
+    };
+    for (int round = 0; round < 1000 && !ready(); ++round) {
         QCoreApplication::processEvents();
         QThread::msleep(10);
     }
