@@ -3,6 +3,7 @@
 #include "DITKit/CardFormat/Drives.h"
 #include "DITKit/CardFormat/MountTable.h"
 #include "DITKit/CardFormat/VolumeLabel.h"
+#include "DITKit/Support/ExecutableFile.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/Unicode.h"
@@ -84,12 +85,6 @@ std::vector<std::string> formatArguments(const EraseTarget& target) {
         return {"-F", "32", "-n", target.label, target.device.string()};
     }
     return {"-L", target.label, target.device.string()};
-}
-
-bool isExecutable(const std::filesystem::path& tool) {
-    struct stat status {};
-    return ::stat(tool.c_str(), &status) == 0 && S_ISREG(status.st_mode) &&
-           ::access(tool.c_str(), X_OK) == 0;
 }
 
 /// True when `folder` lies on the disk `disk`, judged both by the folder's own
@@ -174,7 +169,7 @@ EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
         throw FormatError::unsupportedFileSystem(plan.fileSystem);
     }
     for (const auto& tool : {formatterTool(plan.fileSystem, platform), platform.umount}) {
-        if (!isExecutable(tool)) {
+        if (!isExecutableFile(tool)) {
             throw FormatError::toolMissing(tool);
         }
     }

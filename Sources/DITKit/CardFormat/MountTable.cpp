@@ -1,5 +1,7 @@
 #include "DITKit/CardFormat/MountTable.h"
 
+#include "DITKit/Support/PathText.h"
+
 #include <fstream>
 #include <iterator>
 
@@ -76,11 +78,7 @@ bool isWithin(const std::filesystem::path& path, const std::filesystem::path& fo
 }
 
 std::filesystem::path normal(const std::filesystem::path& path) {
-    auto text = path.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
+    return plainPathText(path.lexically_normal());
 }
 
 } // namespace

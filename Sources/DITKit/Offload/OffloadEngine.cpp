@@ -5,10 +5,10 @@
 #include "DITKit/Offload/OffloadError.h"
 #include "DITKit/Offload/SourceGuard.h"
 #include "DITKit/Offload/SourceScanner.h"
-#include "DITKit/Offload/WriteAll.h"
 #include "DITKit/Reports/MHLWriter.h"
 #include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/FileWriting.h"
 
 #include <cerrno>
 #include <fcntl.h>

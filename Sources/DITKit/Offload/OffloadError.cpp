@@ -1,17 +1,11 @@
 #include "DITKit/Offload/OffloadError.h"
 
+#include "DITKit/Support/PathText.h"
+
 namespace DITKit {
 
 // Paths appear as plain file-system paths: no scheme, no escapes, no trailing "/".
 namespace {
-
-std::string plain(const std::filesystem::path& path) {
-    std::string text = path.string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
-}
 
 /// The reel name as the user can read it: a NUL would end the text early.
 std::string shownName(const std::string& reelName) {
@@ -30,12 +24,12 @@ std::string shownName(const std::string& reelName) {
 
 OffloadError OffloadError::sourceNotFound(const std::filesystem::path& folder) {
     return OffloadError(Case::sourceNotFound,
-                        "Source not found or not a directory: " + plain(folder));
+                        "Source not found or not a directory: " + plainPathText(folder));
 }
 
 OffloadError OffloadError::destinationNotWritable(const std::filesystem::path& folder) {
     return OffloadError(Case::destinationNotWritable,
-                        "Destination is not writable: " + plain(folder));
+                        "Destination is not writable: " + plainPathText(folder));
 }
 
 OffloadError OffloadError::readFailed(const std::string& fileName, const std::string& underlying) {
@@ -44,7 +38,8 @@ OffloadError OffloadError::readFailed(const std::string& fileName, const std::st
 
 OffloadError OffloadError::writeFailed(const std::filesystem::path& file,
                                        const std::string& underlying) {
-    return OffloadError(Case::writeFailed, "Failed writing to " + plain(file) + ": " + underlying);
+    return OffloadError(Case::writeFailed,
+                        "Failed writing to " + plainPathText(file) + ": " + underlying);
 }
 
 OffloadError OffloadError::noDestinations() {
@@ -65,14 +60,15 @@ OffloadError OffloadError::invalidReelName(const std::string& reelName) {
 OffloadError OffloadError::reelAlreadyOffloaded(const std::filesystem::path& destination,
                                                 const std::string& reelName) {
     return OffloadError(Case::reelAlreadyOffloaded,
-                        "Reel " + reelName + " was already offloaded to " + plain(destination) +
+                        "Reel " + reelName + " was already offloaded to " +
+                            plainPathText(destination) +
                             ": remove its reel folder there or choose another reel name.");
 }
 
 OffloadError OffloadError::duplicateDestination(const std::filesystem::path& destination) {
     return OffloadError(Case::duplicateDestination,
                         "Destination is the same folder as another destination: " +
-                            plain(destination));
+                            plainPathText(destination));
 }
 
 } // namespace DITKit

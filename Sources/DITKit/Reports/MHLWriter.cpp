@@ -1,8 +1,8 @@
 #include "DITKit/Reports/MHLWriter.h"
 
-#include "DITKit/Offload/WriteAll.h"
 #include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/FileWriting.h"
 
 #include <unicode/utf8.h>
 

@@ -1,22 +1,14 @@
 #include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Reports/Report.h"
+#include "DITKit/Support/PathText.h"
 #include "DITKit/Support/UserIdentity.h"
 
 namespace DITKit {
 namespace {
 
-/// The path as the user typed it, without a trailing "/".
-std::string plainPath(const std::filesystem::path& folder) {
-    std::string text = folder.string();
-    while (text.size() > 1 && text.back() == '/') {
-        text.pop_back();
-    }
-    return text;
-}
-
 /// The folder's own name; a trailing "/" does not hide it, and "/" is itself.
 std::string lastComponent(const std::filesystem::path& folder) {
-    const std::string text = plainPath(folder);
+    const std::string text = plainPathText(folder);
     const auto slash = text.rfind('/');
     return slash == std::string::npos || text == "/" ? text : text.substr(slash + 1);
 }
@@ -50,7 +42,7 @@ Report Report::offload(const OffloadResult& result, const std::optional<std::str
     }
     summary.emplace_back("Reel / Card", request.reelName);
     summary.emplace_back("Camera", std::string(rawValue(result.cameraFormat)));
-    summary.emplace_back("Source", plainPath(request.source));
+    summary.emplace_back("Source", plainPathText(request.source));
     summary.emplace_back("Destinations", joined(destinationNames, ", "));
     summary.emplace_back("Copies", std::to_string(request.destinations.size()));
     summary.emplace_back("Files", std::to_string(result.files.size()));

@@ -2,12 +2,8 @@
 
 #include "DITKit/Reports/PDFTypesetter.h"
 #include "DITKit/Reports/ReportLayout.h"
-#include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
-
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
+#include "DITKit/Support/FileWriting.h"
 
 namespace DITKit {
 namespace {
@@ -37,34 +33,6 @@ std::string csvLine(const std::vector<std::string>& cells) {
         line += escaped(cells[index]);
     }
     return line;
-}
-
-/// Replaces `path` with `bytes`, in place. A write that fails takes the
-/// file away again, so no cut-off document stays under the report's name.
-void writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file) {
-        throw FileSystemError::fromErrno(path);
-    }
-    const auto fail = [&](int code) {
-        file.reset();
-        ::unlink(path.c_str());
-        throw FileSystemError(code, path);
-    };
-    while (!bytes.empty()) {
-        const ssize_t written = ::write(file.get(), bytes.data(), bytes.size());
-        if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            fail(errno);
-        }
-        bytes.remove_prefix(static_cast<std::size_t>(written));
-    }
-    // A network file system may report a failed write only at close.
-    if (::close(file.release()) != 0 && errno != EINTR) {
-        fail(errno);
-    }
 }
 
 } // namespace

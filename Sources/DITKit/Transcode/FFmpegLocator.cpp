@@ -1,15 +1,8 @@
 #include "DITKit/Transcode/FFmpegLocator.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
+#include "DITKit/Support/ExecutableFile.h"
 
 namespace DITKit {
-
-bool isExecutableFile(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           ::access(path.c_str(), X_OK) == 0;
-}
 
 const std::vector<std::filesystem::path>& FFmpegLocator::searchDirs() {
     static const std::vector<std::filesystem::path> folders{

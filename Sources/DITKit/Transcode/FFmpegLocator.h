@@ -42,7 +42,4 @@ private:
     std::vector<std::filesystem::path> folders_;
 };
 
-/// True for a regular file (links followed) that this process may execute.
-bool isExecutableFile(const std::filesystem::path& path);
-
 } // namespace DITKit

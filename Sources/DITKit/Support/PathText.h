@@ -1,0 +1,12 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace DITKit {
+
+/// A path as the user's texts show it: the plain file-system path (no
+/// scheme, no escapes) without a trailing "/"; the root stays "/".
+std::string plainPathText(const std::filesystem::path& path);
+
+} // namespace DITKit
