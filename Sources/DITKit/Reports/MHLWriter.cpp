@@ -1,12 +1,8 @@
 #include "DITKit/Reports/MHLWriter.h"
 
-#include "DITKit/Support/FileDescriptor.h"
-#include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/FileWriting.h"
 
 #include <unicode/utf8.h>
-
-#include <fcntl.h>
 
 namespace DITKit {
 namespace {
@@ -140,11 +136,9 @@ std::filesystem::path MHLWriter::write(const OffloadResult& result,
                                        const std::filesystem::path& folder) const {
     const std::string contents =
         text(result, UserIdentity::current(), std::chrono::system_clock::now());
+    // A cut-off list would still mark the reel as finished there.
     const auto path = folder / fileName(result.request.reelName);
-    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd || !writeAll(fd.get(), contents.data(), contents.size())) {
-        throw FileSystemError::fromErrno(path);
-    }
+    writeWholeFile(path, contents);
     return path;
 }
 

@@ -26,9 +26,11 @@ FileVerification entry(std::string relativePath, std::int64_t size,
 OffloadResult resultWith(std::vector<FileVerification> files,
                          HashAlgorithm algorithm = HashAlgorithm::xxhash64) {
     return OffloadResult{OffloadRequest{"/media/card", {"/backup"}, algorithm, "DAY01/A001"},
-                         CameraFormat::generic, std::move(files),
+                         CameraFormat::generic,
+                         std::move(files),
                          at(1714564800, 900000000), // fractions are dropped, not rounded
-                         at(1714568461), {}};
+                         at(1714568461),
+                         {}};
 }
 
 const UserIdentity creator{"Ana & Bo <DIT> \"A\" 'B'", "ana", ""};
@@ -146,6 +148,27 @@ TEST(MHLWriter, ReplacesAnEarlierListAndReportsAFolderItCannotWriteTo) {
     EXPECT_EQ(readFile(list).find('x' + std::string(10, 'x')), std::string::npos);
     const MHLWriter writer{"corvessa", "0.1.0"};
     EXPECT_THROW(writer.write(resultWith({}), temp / "DAY01_A001.mhl"), FileSystemError);
+}
+
+// A cut-off list would mark the reel as finished, and the next run would
+// refuse to offload it again.
+TEST(MHLWriter, AListCutOffByAFullDiskIsNotLeftBehind) {
+    TestSupport::TemporaryFolder temp;
+    std::vector<FileVerification> files;
+    for (int index = 0; index < 200; ++index) {
+        files.push_back(
+            entry("clip" + std::to_string(index) + ".mov", index, std::nullopt, "00ff"));
+    }
+    const auto outcome = TestSupport::withFileSizeLimit(4096, [&]() -> std::string {
+        try {
+            MHLWriter{"corvessa", "0.1.0"}.write(resultWith(files), temp.path());
+            return "written";
+        } catch (const FileSystemError& error) {
+            return error.message();
+        }
+    });
+    EXPECT_EQ(outcome, "File too large");
+    EXPECT_FALSE(std::filesystem::exists(temp / "DAY01_A001.mhl"));
 }
 
 // End to end: every hash list the engine writes is well-formed, and each
