@@ -89,46 +89,6 @@ struct Pipe {
     }
 };
 
-/// Reaps the child however the run ends; an abandoned child is killed first.
-class Child {
-public:
-    explicit Child(pid_t pid) : pid_(pid) {}
-    Child(const Child&) = delete;
-    Child& operator=(const Child&) = delete;
-    ~Child() {
-        if (!reaped_) {
-            ::kill(pid_, SIGKILL);
-            wait(0);
-        }
-    }
-
-    void terminate() { ::kill(pid_, SIGTERM); }
-
-    /// Waits (or, with WNOHANG, checks) for the exit; true once reaped.
-    bool wait(int options) {
-        if (reaped_) {
-            return true;
-        }
-        int status = 0;
-        pid_t answer;
-        do {
-            answer = ::waitpid(pid_, &status, options);
-        } while (answer < 0 && errno == EINTR);
-        if (answer == pid_ || answer < 0) {
-            reaped_ = true;
-            status_ = status;
-        }
-        return reaped_;
-    }
-
-    int rawStatus() const { return status_; }
-
-private:
-    pid_t pid_;
-    bool reaped_ = false;
-    int status_ = 0;
-};
-
 /// Sets up one output stream of the child; keeps the parent's ends alive.
 void routeOutput(const ProcessOutput& output, int target, FileActions& actions, Pipe& pipe,
                  FileDescriptor& file, const std::filesystem::path& executable) {
@@ -155,23 +115,31 @@ void routeOutput(const ProcessOutput& output, int target, FileActions& actions, 
 
 } // namespace
 
-ProcessResult runProcess(const ProcessRequest& request) {
-    const auto& executable = request.executable;
+/// The parent's read ends of the captured pipes; closed once each has ended.
+struct ChildProcess::Streams {
+    FileDescriptor standardOutput;
+    FileDescriptor standardError;
+};
+
+ChildProcess::ChildProcess(const ProcessRequest& request)
+    : executable_(request.executable), isCancelled_(request.isCancelled),
+      pollInterval_(request.pollInterval), streams_(std::make_unique<Streams>()) {
     if (request.standardOutput.kind() == ProcessOutput::Kind::standardOutput) {
         throw std::invalid_argument("standard output cannot be merged into itself");
     }
 
-    FileActions actions(executable);
-    SpawnAttributes attributes(executable);
+    FileActions actions(executable_);
+    SpawnAttributes attributes(executable_);
     actions.openNullDevice(STDIN_FILENO, O_RDONLY);
     Pipe outputPipe, errorPipe;
     FileDescriptor outputFile, errorFile;
-    routeOutput(request.standardOutput, STDOUT_FILENO, actions, outputPipe, outputFile, executable);
-    routeOutput(request.standardError, STDERR_FILENO, actions, errorPipe, errorFile, executable);
+    routeOutput(request.standardOutput, STDOUT_FILENO, actions, outputPipe, outputFile,
+                executable_);
+    routeOutput(request.standardError, STDERR_FILENO, actions, errorPipe, errorFile, executable_);
 
     std::vector<std::string> argumentTexts;
     argumentTexts.reserve(request.arguments.size() + 1);
-    argumentTexts.push_back(executable.string());
+    argumentTexts.push_back(executable_.string());
     argumentTexts.insert(argumentTexts.end(), request.arguments.begin(), request.arguments.end());
     std::vector<char*> argv;
     for (auto& text : argumentTexts) {
@@ -179,33 +147,57 @@ ProcessResult runProcess(const ProcessRequest& request) {
     }
     argv.push_back(nullptr);
 
-    pid_t pid = 0;
-    check(::posix_spawn(&pid, executable.c_str(), actions.get(), attributes.get(), argv.data(),
+    check(::posix_spawn(&pid_, executable_.c_str(), actions.get(), attributes.get(), argv.data(),
                         environ),
-          executable);
-    Child child(pid);
+          executable_);
 
     // Only the child may hold the write ends, or the reads never see the end.
-    outputPipe.writeEnd.reset();
-    errorPipe.writeEnd.reset();
-    outputFile.reset();
-    errorFile.reset();
+    streams_->standardOutput = std::move(outputPipe.readEnd);
+    streams_->standardError = std::move(errorPipe.readEnd);
+}
 
-    ProcessResult result;
-    auto cancelIfAsked = [&] {
-        if (!result.cancelled && request.isCancelled && request.isCancelled()) {
-            result.cancelled = true;
-            child.terminate();
-        }
-    };
-    const int timeout = request.isCancelled ? static_cast<int>(request.pollInterval.count()) : -1;
+ChildProcess::~ChildProcess() {
+    if (!reaped_) {
+        ::kill(pid_, SIGKILL);
+        reap(true);
+    }
+}
 
+void ChildProcess::cancelIfAsked() {
+    if (!cancelled_ && isCancelled_ && isCancelled_()) {
+        cancelled_ = true;
+        ::kill(pid_, SIGTERM);
+    }
+}
+
+bool ChildProcess::reap(bool block) {
+    if (reaped_) {
+        return true;
+    }
+    int status = 0;
+    pid_t answer;
+    do {
+        answer = ::waitpid(pid_, &status, block ? 0 : WNOHANG);
+    } while (answer < 0 && errno == EINTR);
+    if (answer == pid_) {
+        reaped_ = true;
+        rawStatus_ = status;
+    } else if (answer < 0) {
+        // Nothing is left to reap, and nothing tells how the child ended.
+        reaped_ = true;
+        lostStatus_ = errno;
+    }
+    return reaped_;
+}
+
+void ChildProcess::drain(const Reader& standardOutput, const Reader& standardError) {
     struct Stream {
         FileDescriptor& fd;
-        std::string& sink;
+        const Reader& reader;
     };
-    std::array<Stream, 2> streams{Stream{outputPipe.readEnd, result.standardOutput},
-                                  Stream{errorPipe.readEnd, result.standardError}};
+    std::array<Stream, 2> streams{Stream{streams_->standardOutput, standardOutput},
+                                  Stream{streams_->standardError, standardError}};
+    const int timeout = isCancelled_ ? static_cast<int>(pollInterval_.count()) : -1;
     std::array<char, 65536> buffer;
     for (;;) {
         std::vector<pollfd> waiting;
@@ -215,16 +207,17 @@ ProcessResult runProcess(const ProcessRequest& request) {
             }
         }
         if (waiting.empty()) {
-            break;
+            return;
         }
+        cancelIfAsked();
         const int ready = ::poll(waiting.data(), waiting.size(), timeout);
         if (ready < 0 && errno != EINTR) {
-            throw FileSystemError::fromErrno(executable);
+            throw FileSystemError::fromErrno(executable_);
         }
         // A cancelled tool may leave a grandchild holding the pipe open;
         // once the tool itself has ended there is nothing left to wait for.
-        if (result.cancelled && child.wait(WNOHANG)) {
-            break;
+        if (cancelled_ && reap(false)) {
+            return;
         }
         for (const auto& entry : waiting) {
             if (entry.revents == 0) {
@@ -236,31 +229,48 @@ ProcessResult runProcess(const ProcessRequest& request) {
                 }
                 const ssize_t count = ::read(entry.fd, buffer.data(), buffer.size());
                 if (count > 0) {
-                    stream.sink.append(buffer.data(), static_cast<std::size_t>(count));
+                    if (stream.reader) {
+                        stream.reader(
+                            std::string_view(buffer.data(), static_cast<std::size_t>(count)));
+                    }
                 } else if (count == 0 || errno != EINTR) {
                     stream.fd.reset();
                 }
             }
         }
-        cancelIfAsked();
     }
+}
 
-    if (request.isCancelled) {
-        while (!child.wait(WNOHANG)) {
-            cancelIfAsked();
-            ::usleep(result.cancelled ? 10000 : static_cast<useconds_t>(timeout) * 1000);
+ProcessExit ChildProcess::wait() {
+    if (isCancelled_) {
+        for (cancelIfAsked(); !reap(false); cancelIfAsked()) {
+            const auto pause = cancelled_ ? std::chrono::milliseconds(10) : pollInterval_;
+            ::usleep(static_cast<useconds_t>(pause.count()) * 1000);
         }
     } else {
-        child.wait(0);
+        reap(true);
+    }
+    if (lostStatus_ != 0) {
+        throw FileSystemError(lostStatus_, executable_);
     }
 
-    const int status = child.rawStatus();
-    if (WIFSIGNALED(status)) {
-        result.endedBySignal = true;
-        result.status = WTERMSIG(status);
+    ProcessExit ended;
+    ended.cancelled = cancelled_;
+    if (WIFSIGNALED(rawStatus_)) {
+        ended.endedBySignal = true;
+        ended.status = WTERMSIG(rawStatus_);
     } else {
-        result.status = WEXITSTATUS(status);
+        ended.status = WEXITSTATUS(rawStatus_);
     }
+    return ended;
+}
+
+ProcessResult runProcess(const ProcessRequest& request) {
+    ChildProcess child(request);
+    ProcessResult result;
+    child.drain([&](std::string_view bytes) { result.standardOutput.append(bytes); },
+                [&](std::string_view bytes) { result.standardError.append(bytes); });
+    static_cast<ProcessExit&>(result) = child.wait();
     return result;
 }
 

@@ -3,7 +3,10 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace DITKit {
@@ -41,31 +44,89 @@ struct ProcessRequest {
     std::vector<std::string> arguments;
     ProcessOutput standardOutput = ProcessOutput::discard();
     ProcessOutput standardError = ProcessOutput::discard();
-    /// Polled every `pollInterval` while the child runs; when it answers true
-    /// the child gets SIGTERM and the runner waits for it to end.
+    /// Asked before every read of a captured stream and every `pollInterval`
+    /// while the child runs; when it answers true the child gets SIGTERM and
+    /// the runner waits for it to end.
     std::function<bool()> isCancelled;
     std::chrono::milliseconds pollInterval{100};
 };
 
-struct ProcessResult {
+/// How a child process ended.
+struct ProcessExit {
     /// The exit status, or the signal number when a signal ended the child.
     int status = 0;
     bool endedBySignal = false;
     /// True when `isCancelled` answered true and the child was sent SIGTERM.
     bool cancelled = false;
-    /// What a captured standard output (with a merged standard error) held.
-    std::string standardOutput;
-    /// What a captured standard error held.
-    std::string standardError;
 
     bool succeeded() const noexcept { return !endedBySignal && status == 0; }
 };
 
-/// Starts the child, reads every captured pipe to its end, then waits for it.
-/// Every descriptor it opens is close-on-exec, so runs started from several
-/// threads never hold each other's pipes open, and the child is reaped on
-/// every path, exceptions included. A failure to start the child is thrown
-/// as a FileSystemError naming the executable.
+struct ProcessResult : ProcessExit {
+    /// What a captured standard output (with a merged standard error) held.
+    std::string standardOutput;
+    /// What a captured standard error held.
+    std::string standardError;
+};
+
+/// A started child process, for callers that read its output while it runs
+/// (a progress stream) or wait for it while polling their cancellation: the
+/// start, the reading and the wait of `runProcess` as three steps.
+///
+/// Every descriptor it opens is close-on-exec, so children started from
+/// several threads never hold each other's pipes open. A child that is not
+/// waited for is killed (SIGKILL) and reaped when its owner goes, exceptions
+/// included.
+class ChildProcess {
+public:
+    /// Takes each piece of a captured stream as it arrives.
+    using Reader = std::function<void(std::string_view bytes)>;
+
+    /// Starts the child. Throws FileSystemError naming the executable when it
+    /// cannot be started, or naming the file when a file output cannot be opened.
+    explicit ChildProcess(const ProcessRequest& request);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    /// Reads the captured streams until each has ended, handing every piece
+    /// to its reader as soon as it arrives (a stream without a reader is read
+    /// and dropped, so the child never stalls on a full pipe). The
+    /// cancellation is asked before every read; once the child is cancelled,
+    /// this returns as soon as the child has ended, even while a grandchild
+    /// still holds a pipe open.
+    void drain(const Reader& standardOutput = {}, const Reader& standardError = {});
+
+    /// Waits for the child to end, asking the cancellation every
+    /// `pollInterval` meanwhile. Throws FileSystemError naming the executable
+    /// when the exit status cannot be had (ECHILD when SIGCHLD is ignored and
+    /// the kernel reaped the child itself): a lost status is never a success.
+    ProcessExit wait();
+
+    pid_t pid() const noexcept { return pid_; }
+
+private:
+    struct Streams;
+
+    /// Sends SIGTERM when the cancellation answers true for the first time.
+    void cancelIfAsked();
+    /// Reaps the child if it has ended (or, blocking, once it ends); true once reaped.
+    bool reap(bool block);
+
+    std::filesystem::path executable_;
+    std::function<bool()> isCancelled_;
+    std::chrono::milliseconds pollInterval_;
+    std::unique_ptr<Streams> streams_;
+    pid_t pid_ = 0;
+    bool reaped_ = false;
+    /// The errno of a failed waitpid; the status is then unknown.
+    int lostStatus_ = 0;
+    int rawStatus_ = 0;
+    bool cancelled_ = false;
+};
+
+/// Starts the child, reads every captured stream to its end, then waits for
+/// it (ChildProcess's three steps). Throws as they do.
 ProcessResult runProcess(const ProcessRequest& request);
 
 } // namespace DITKit

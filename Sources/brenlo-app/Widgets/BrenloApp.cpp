@@ -6,6 +6,7 @@
 #include "brenlo-app/Widgets/Theme.h"
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 
@@ -15,6 +16,9 @@ BrenloApp::BrenloApp(int& argc, char** argv) : QApplication(argc, argv) {
     // QApplication has switched the C library to the user's locale; numbers
     // must keep their decimal point in every printf and strtod.
     std::setlocale(LC_NUMERIC, "C");
+    // A launcher may leave SIGCHLD ignored, and exec hands that on: the
+    // kernel would then reap every tool itself and take its exit status along.
+    std::signal(SIGCHLD, SIG_DFL);
     setApplicationName("corvessa");
     setOrganizationName("corvessa");
     setQuitOnLastWindowClosed(true);

@@ -1,4 +1,5 @@
 #include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/LineBuffer.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "TestSupport/TestSupport.h"
 
@@ -10,6 +11,7 @@
 #include <future>
 #include <sys/wait.h>
 #include <thread>
+#include <vector>
 
 using namespace DITKit;
 
@@ -168,4 +170,105 @@ TEST(ProcessRunner, PipesOfOneRunNeverLeakIntoAnotherThreadsChild) {
         << "the listing must have run while the first child was alive";
     EXPECT_TRUE(first.get().succeeded());
     expectNoChildren();
+}
+
+TEST(ChildProcess, ReadersGetOutputWhileTheChildStillRuns) {
+    // The tool writes "two" only after it has seen that "one" reached us.
+    TestSupport::TemporaryFolder folder;
+    const auto seen = folder / "seen";
+    auto request = shell("echo one; i=0; while [ ! -e \"$0\" ] && [ $i -lt 100 ]; do sleep 0.05; "
+                         "i=$((i+1)); done; if [ -e \"$0\" ]; then echo two; else echo late; fi");
+    request.arguments.push_back(seen.string());
+    request.standardOutput = ProcessOutput::capture();
+    std::vector<std::string> lines;
+    ChildProcess child(request);
+    child.drain(lineReader([&](std::string_view line) {
+        lines.emplace_back(line);
+        TestSupport::writeFile(seen, "");
+    }));
+    EXPECT_TRUE(child.wait().succeeded());
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two"}));
+    expectNoChildren();
+}
+
+TEST(ChildProcess, TheCancellationIsAskedBetweenReads) {
+    auto request = shell("while :; do echo tick; sleep 0.01; done");
+    request.standardOutput = ProcessOutput::capture();
+    int ticks = 0;
+    request.isCancelled = [&] {
+        return ticks >= 3;
+    };
+    request.pollInterval = std::chrono::seconds(30); // only the reads may ask in time
+    ChildProcess child(request);
+    child.drain(lineReader([&](std::string_view) { ++ticks; }));
+    const auto ended = child.wait();
+    EXPECT_TRUE(ended.cancelled);
+    EXPECT_TRUE(ended.endedBySignal);
+    EXPECT_EQ(ended.status, SIGTERM);
+    EXPECT_GE(ticks, 3);
+    expectNoChildren();
+}
+
+TEST(ChildProcess, WaitAsksTheCancellationWhileAToolRunsWithoutPipes) {
+    TestSupport::TemporaryFolder folder;
+    auto request = shell("echo working >&2; exec sleep 30");
+    request.standardError = ProcessOutput::file(folder / "tool.log");
+    int polls = 0;
+    request.isCancelled = [&] {
+        return ++polls >= 3;
+    };
+    request.pollInterval = std::chrono::milliseconds(10);
+    ChildProcess child(request);
+    const auto ended = child.wait();
+    EXPECT_TRUE(ended.cancelled);
+    EXPECT_EQ(ended.status, SIGTERM);
+    EXPECT_EQ(polls, 3) << "no question after the answer that cancelled";
+    expectNoChildren();
+}
+
+TEST(ChildProcess, AStreamWithoutAReaderIsStillReadToItsEnd) {
+    auto request = shell("head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2; exit 4");
+    request.standardOutput = ProcessOutput::capture();
+    request.standardError = ProcessOutput::capture();
+    ChildProcess child(request);
+    child.drain();
+    EXPECT_EQ(child.wait().status, 4);
+}
+
+TEST(ChildProcess, ALostExitStatusIsAnErrorNeverASuccess) {
+    // A launcher that leaves SIGCHLD ignored hands that on through exec; the
+    // kernel then reaps every child itself and waitpid finds none.
+    struct Case {
+        const char* name;
+        const char* script;
+        ProcessOutput output;
+        bool polled;
+    };
+    const std::vector<Case> cases{
+        {"failing tool", "exit 3", ProcessOutput::discard(), false},
+        {"succeeding tool", "exit 0", ProcessOutput::discard(), false},
+        {"captured output", "echo done; exit 1", ProcessOutput::capture(), false},
+        {"waited for with cancellation polls", "exit 2", ProcessOutput::discard(), true},
+    };
+    for (const auto& each : cases) {
+        const auto answer = TestSupport::inChildProcess([&] {
+            std::signal(SIGCHLD, SIG_IGN);
+            auto request = shell(each.script);
+            request.standardOutput = each.output;
+            if (each.polled) {
+                request.isCancelled = [] {
+                    return false;
+                };
+                request.pollInterval = std::chrono::milliseconds(5);
+            }
+            try {
+                const auto result = runProcess(request);
+                return "status " + std::to_string(result.status);
+            } catch (const FileSystemError& error) {
+                return std::string(error.code() == ECHILD ? "ECHILD: " : "other: ") +
+                       error.path().string();
+            }
+        });
+        EXPECT_EQ(answer, "ECHILD: /bin/sh") << each.name;
+    }
 }

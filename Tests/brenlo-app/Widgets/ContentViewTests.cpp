@@ -13,10 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <latch>
 #include <memory>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace brenlo_app {
 namespace {
@@ -187,6 +190,35 @@ TEST(BrenloApp, NumbersKeepTheirPointUnderTheUsersLocale) {
     run.standardError = DITKit::ProcessOutput::standardOutput();
     const auto result = DITKit::runProcess(run);
     EXPECT_TRUE(result.succeeded()) << result.standardOutput;
+}
+
+TEST(BrenloApp, ToolsKeepTheirExitStatusWhenTheLauncherIgnoredChildSignals) {
+    if (std::getenv("CORVESSA_SIGCHLD_CHILD") != nullptr) {
+        // This process was started with SIGCHLD ignored.
+        struct sigaction now {};
+        ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &now), 0);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+        DITKit::ProcessRequest failing;
+        failing.executable = "/bin/sh";
+        failing.arguments = {"-c", "exit 3"};
+        EXPECT_EQ(DITKit::runProcess(failing).status, 3);
+        return;
+    }
+    // The runner resets every signal in its children, so start this one by hand.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    const std::string filter =
+        "--gtest_filter=BrenloApp.ToolsKeepTheirExitStatusWhenTheLauncherIgnoredChildSignals";
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGCHLD, SIG_IGN);
+        ::setenv("CORVESSA_SIGCHLD_CHILD", "1", 1);
+        ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace
