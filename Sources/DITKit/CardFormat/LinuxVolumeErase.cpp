@@ -51,9 +51,7 @@ ToolRun run(const std::filesystem::path& tool, std::vector<std::string> argument
     request.standardError = ProcessOutput::standardOutput();
     const auto result = runProcess(request);
     return ToolRun{tool.filename().string(), result.succeeded(), result.status,
-                   isValidUTF8(result.standardOutput)
-                       ? withoutFinalLineBreaks(result.standardOutput)
-                       : std::string()};
+                   withoutFinalLineBreaks(utf8TextOrEmpty(result.standardOutput))};
 }
 
 /// Runs a tool whose failure to start is one more failure to fall back from

@@ -38,6 +38,31 @@ icu::BreakIterator& characterBreaks() {
     return *iterator;
 }
 
+/// Runs `walk` with the thread's character break iterator set on `text`;
+/// with a UTF-8 UText its boundaries are byte offsets into `text`.
+template <typename Walk>
+void walkCharacters(std::string_view text, Walk walk) {
+    if (text.empty()) {
+        return;
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("ICU could not open the text");
+    }
+    auto& breaks = characterBreaks();
+    breaks.setText(utext, status);
+    if (U_SUCCESS(status)) {
+        walk(breaks);
+    }
+    // Leave the shared iterator pointing at nothing of ours before closing the UText.
+    breaks.setText(icu::UnicodeString());
+    utext_close(utext);
+    if (U_FAILURE(status)) {
+        throw std::runtime_error("ICU could not break the text into characters");
+    }
+}
+
 } // namespace
 
 bool isValidUTF8(std::string_view text) {
@@ -52,6 +77,10 @@ bool isValidUTF8(std::string_view text) {
         }
     }
     return true;
+}
+
+std::string utf8TextOrEmpty(std::string bytes) {
+    return isValidUTF8(bytes) ? std::move(bytes) : std::string();
 }
 
 std::string canonicalComposition(std::string_view text) {
@@ -86,36 +115,34 @@ std::string uppercased(std::string_view text) {
 
 std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> pieces;
-    if (text.empty()) {
-        return pieces;
-    }
-    UErrorCode status = U_ZERO_ERROR;
-    UText* utext = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
-    if (U_FAILURE(status)) {
-        throw std::runtime_error("ICU could not open the text");
-    }
-    auto& breaks = characterBreaks();
-    breaks.setText(utext, status);
-    if (U_SUCCESS(status)) {
-        // With a UTF-8 UText the boundaries are byte offsets into `text`.
+    walkCharacters(text, [&](icu::BreakIterator& breaks) {
         int32_t start = breaks.first();
         for (int32_t end = breaks.next(); end != icu::BreakIterator::DONE; end = breaks.next()) {
             pieces.push_back(text.substr(static_cast<std::size_t>(start),
                                          static_cast<std::size_t>(end - start)));
             start = end;
         }
-    }
-    // Leave the shared iterator pointing at nothing of ours before closing the UText.
-    breaks.setText(icu::UnicodeString());
-    utext_close(utext);
-    if (U_FAILURE(status)) {
-        throw std::runtime_error("ICU could not break the text into characters");
-    }
+    });
     return pieces;
 }
 
 std::size_t graphemeCount(std::string_view text) {
     return graphemes(text).size();
+}
+
+std::string_view lastGraphemes(std::string_view text, std::size_t count) {
+    std::size_t start = text.size();
+    walkCharacters(text, [&](icu::BreakIterator& breaks) {
+        breaks.last();
+        for (std::size_t taken = 0; taken < count; ++taken) {
+            const int32_t boundary = breaks.previous();
+            if (boundary == icu::BreakIterator::DONE) {
+                return;
+            }
+            start = static_cast<std::size_t>(boundary);
+        }
+    });
+    return text.substr(start);
 }
 
 std::string codePointSortKey(std::string_view text) {

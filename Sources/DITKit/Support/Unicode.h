@@ -12,6 +12,10 @@ namespace DITKit {
 /// True when `text` is well-formed UTF-8 (no overlong forms, no surrogates).
 bool isValidUTF8(std::string_view text);
 
+/// A tool's output as text: the bytes themselves when they are valid UTF-8,
+/// else the empty text.
+std::string utf8TextOrEmpty(std::string bytes);
+
 /// Canonical composition (NFC); text that is not valid UTF-8 comes back unchanged.
 std::string canonicalComposition(std::string_view text);
 
@@ -25,6 +29,10 @@ std::vector<std::string_view> graphemes(std::string_view text);
 
 /// The number of characters as the user sees them.
 std::size_t graphemeCount(std::string_view text);
+
+/// The last `count` characters as the user sees them (all of `text` when it
+/// has fewer), found from the end, so a long text is not walked whole.
+std::string_view lastGraphemes(std::string_view text, std::size_t count);
 
 /// The key that orders texts by Unicode code points after canonical
 /// composition: the NFC text itself (UTF-8 bytes sort in code-point order),
