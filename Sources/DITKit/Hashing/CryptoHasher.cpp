@@ -1,5 +1,7 @@
 #include "DITKit/Hashing/CryptoHasher.h"
 
+#include "DITKit/Support/HexText.h"
+
 #include <openssl/evp.h>
 
 #include <stdexcept>
@@ -46,14 +48,7 @@ std::string CryptoHasher::finalizeHex() const {
     if (EVP_DigestFinal_ex(copy.get(), digest, &length) != 1) {
         failed("final");
     }
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    text.reserve(length * 2);
-    for (unsigned int i = 0; i < length; ++i) {
-        text.push_back(digits[digest[i] >> 4]);
-        text.push_back(digits[digest[i] & 0x0F]);
-    }
-    return text;
+    return hexText(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 } // namespace DITKit

@@ -1,5 +1,7 @@
 #include "DITKit/Hashing/XXH64Hasher.h"
 
+#include "DITKit/Support/HexText.h"
+
 #include <bit>
 #include <cstring>
 
@@ -127,14 +129,7 @@ std::uint64_t XXH64Hasher::digest() const noexcept {
 }
 
 std::string XXH64Hasher::finalizeHex() const {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text(16, '0');
-    std::uint64_t value = digest();
-    for (int i = 15; i >= 0; --i) {
-        text[static_cast<std::size_t>(i)] = digits[value & 0xF];
-        value >>= 4;
-    }
-    return text;
+    return hexText(digest());
 }
 
 } // namespace DITKit

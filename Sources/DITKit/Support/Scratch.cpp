@@ -1,6 +1,7 @@
 #include "DITKit/Support/Scratch.h"
 
 #include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/HexText.h"
 
 #include <array>
 #include <cerrno>
@@ -37,15 +38,13 @@ std::string makeUUIDText() {
     bytes[6] = static_cast<std::uint8_t>((bytes[6] & 0x0F) | 0x40); // version 4
     bytes[8] = static_cast<std::uint8_t>((bytes[8] & 0x3F) | 0x80); // RFC 4122 variant
 
-    static constexpr char digits[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10) {
             text.push_back('-');
         }
-        text.push_back(digits[bytes[i] >> 4]);
-        text.push_back(digits[bytes[i] & 0x0F]);
+        appendHex(text, bytes[i], LetterCase::upper);
     }
     return text;
 }
