@@ -1,70 +1,15 @@
 #include "DITKit/Reports/MHLWriter.h"
 
 #include "DITKit/Support/FileWriting.h"
-
-#include <unicode/utf8.h>
+#include "DITKit/Support/XMLText.h"
 
 namespace DITKit {
 namespace {
 
-/// XML 1.0's Char production.
-bool xmlCanCarry(UChar32 character) {
-    return character == 0x9 || character == 0xA || character == 0xD ||
-           (character >= 0x20 && character <= 0xD7FF) ||
-           (character >= 0xE000 && character <= 0xFFFD) ||
-           (character >= 0x10000 && character <= 0x10FFFF);
-}
-
-/// Calls `each(bytes, carriable)` for every character of `text`; an
-/// ill-formed UTF-8 sequence comes as one call that XML cannot carry.
-template <typename Each>
-void forEachCharacter(std::string_view text, Each each) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    std::int32_t index = 0;
-    while (index < length) {
-        const std::int32_t start = index;
-        UChar32 character;
-        U8_NEXT(bytes, index, length, character);
-        each(text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(index - start)),
-             character >= 0 && xmlCanCarry(character));
-    }
-}
-
-void appendPercent(std::string& out, unsigned char byte) {
-    constexpr char digits[] = "0123456789ABCDEF";
-    out += '%';
-    out += digits[byte >> 4];
-    out += digits[byte & 0xF];
-}
-
-/// A text as element content (see the class comment for the percent form).
+/// A text as element content: a carriage return kept as one, and a text XML
+/// cannot carry in percent form.
 std::string xmlText(std::string_view text) {
-    bool percentForm = false;
-    forEachCharacter(text, [&](std::string_view, bool carriable) { percentForm |= !carriable; });
-
-    std::string out;
-    out.reserve(text.size());
-    forEachCharacter(text, [&](std::string_view bytes, bool carriable) {
-        if (!carriable) {
-            for (unsigned char byte : bytes) {
-                appendPercent(out, byte);
-            }
-        } else if (bytes == "&") {
-            out += "&amp;";
-        } else if (bytes == "<") {
-            out += "&lt;";
-        } else if (bytes == ">") {
-            out += "&gt;";
-        } else if (bytes == "\r") {
-            out += "&#13;";
-        } else if (bytes == "%" && percentForm) {
-            out += "%25";
-        } else {
-            out += bytes;
-        }
-    });
-    return out;
+    return xmlEscaped(text, {.carriageReturn = true});
 }
 
 void appendLine(std::string& out, int indent, std::string_view content) {

@@ -12,13 +12,14 @@ namespace DITKit {
 
 /// Writes an offload's MHL hash list (XML, hashlist version "1.1").
 ///
-/// Texts are escaped for XML ("&", "<", ">"; a carriage return as "&#13;",
-/// which a parser would otherwise read as a line feed). A text that XML 1.0
-/// cannot carry at all (control characters other than tab, line feed and
-/// carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8) is written in
-/// percent form instead: each such byte as "%" and two upper-case hex digits,
-/// and each "%" of that text as "%25". Texts that need no percent form are
-/// written as they are, so every other file verifies in other tools.
+/// Texts are escaped for XML by `xmlEscaped` ("&", "<", ">"; a carriage
+/// return as "&#13;", which a parser would otherwise read as a line feed). A
+/// name that XML 1.0 cannot carry at all (control characters other than tab,
+/// line feed and carriage return, U+FFFE, U+FFFF, bytes that are not UTF-8)
+/// is written in its percent form: each such byte as "%" and two upper-case
+/// hex digits, and each "%" of that name as "%25". Names that need no
+/// percent form are written as they are, so every other file verifies in
+/// other tools.
 struct MHLWriter {
     std::string toolName;
     std::string toolVersion;
