@@ -2,6 +2,7 @@
 
 #include "DITKit/CardFormat/LinuxVolumeErase.h"
 #include "DITKit/CardFormat/VolumeLabel.h"
+#include "DITKit/Support/TextJoin.h"
 
 #include <algorithm>
 #include <set>
@@ -99,14 +100,8 @@ CardFormatter::FormatError CardFormatter::FormatError::notEligible(const std::st
 
 CardFormatter::FormatError
 CardFormatter::FormatError::diskutilFailed(const std::vector<ToolFailure>& failures) {
-    std::string text;
-    for (const auto& failure : failures) {
-        if (!text.empty()) {
-            text += '\n';
-        }
-        text += failure.description();
-    }
-    return FormatError(Case::diskutilFailed, text);
+    return FormatError(Case::diskutilFailed,
+                       joined(failures | std::views::transform(&ToolFailure::description), "\n"));
 }
 
 CardFormatter::FormatError CardFormatter::FormatError::notConfirmed() {

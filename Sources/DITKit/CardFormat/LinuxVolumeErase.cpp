@@ -6,6 +6,7 @@
 #include "DITKit/Support/ExecutableFile.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/ProcessRunner.h"
+#include "DITKit/Support/TextJoin.h"
 #include "DITKit/Support/Unicode.h"
 
 #include <cerrno>
@@ -137,26 +138,8 @@ std::string labelNote(const EraseTarget& target) {
 }
 
 std::string notMountedNote(const std::vector<ToolFailure>& failures) {
-    std::string note = "The card is formatted but not mounted:";
-    for (const auto& failure : failures) {
-        note += '\n';
-        note += failure.description();
-    }
-    return note;
-}
-
-std::string joinedLines(const std::vector<std::string>& parts) {
-    std::string text;
-    for (const auto& part : parts) {
-        if (part.empty()) {
-            continue;
-        }
-        if (!text.empty()) {
-            text += '\n';
-        }
-        text += part;
-    }
-    return text;
+    return "The card is formatted but not mounted:\n" +
+           joined(failures | std::views::transform(&ToolFailure::description), "\n");
 }
 
 } // namespace
@@ -241,7 +224,8 @@ std::string eraseVolume(const EraseTarget& target, const CardFormatter::Platform
 
     const auto mounted = mountAgain(target, platform);
     parts.push_back(mounted.mounted ? mounted.output : notMountedNote(mounted.failures));
-    return joinedLines(parts);
+    return joined(parts | std::views::filter([](const std::string& part) { return !part.empty(); }),
+                  "\n");
 }
 
 } // namespace DITKit

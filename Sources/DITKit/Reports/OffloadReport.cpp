@@ -1,6 +1,7 @@
 #include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Reports/Report.h"
 #include "DITKit/Support/PathText.h"
+#include "DITKit/Support/TextJoin.h"
 #include "DITKit/Support/UserIdentity.h"
 
 namespace DITKit {
@@ -11,17 +12,6 @@ std::string lastComponent(const std::filesystem::path& folder) {
     const std::string text = plainPathText(folder);
     const auto slash = text.rfind('/');
     return slash == std::string::npos || text == "/" ? text : text.substr(slash + 1);
-}
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-    std::string text;
-    for (std::size_t index = 0; index < parts.size(); ++index) {
-        if (index > 0) {
-            text += separator;
-        }
-        text += parts[index];
-    }
-    return text;
 }
 
 } // namespace

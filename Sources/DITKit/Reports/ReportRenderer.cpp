@@ -4,6 +4,7 @@
 #include "DITKit/Reports/ReportLayout.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/FileWriting.h"
+#include "DITKit/Support/TextJoin.h"
 
 namespace DITKit {
 namespace {
@@ -25,14 +26,7 @@ std::string escaped(std::string_view cell) {
 }
 
 std::string csvLine(const std::vector<std::string>& cells) {
-    std::string line;
-    for (std::size_t index = 0; index < cells.size(); ++index) {
-        if (index > 0) {
-            line += ',';
-        }
-        line += escaped(cells[index]);
-    }
-    return line;
+    return joined(cells | std::views::transform(escaped), ",");
 }
 
 } // namespace
