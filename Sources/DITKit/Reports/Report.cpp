@@ -1,10 +1,9 @@
 #include "DITKit/Reports/Report.h"
 
 #include "DITKit/Models/DITKitVersion.h"
-#include "DITKit/Support/NumberText.h"
+#include "DITKit/Support/ByteSizeText.h"
 
 #include <algorithm>
-#include <array>
 
 namespace DITKit {
 
@@ -23,14 +22,7 @@ std::string reportToolTag() {
 }
 
 std::string humanBytes(std::int64_t bytes) {
-    static constexpr std::array<const char*, 5> units{"B", "KB", "MB", "GB", "TB"};
-    double value = static_cast<double>(bytes);
-    std::size_t unit = 0;
-    while (unit + 1 < units.size() && value >= 1024) {
-        value /= 1024;
-        ++unit;
-    }
-    return formatFixed(value, unit == 0 ? 0 : 2) + " " + units[unit];
+    return byteSizeText(bytes, 2);
 }
 
 } // namespace DITKit

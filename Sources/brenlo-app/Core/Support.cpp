@@ -1,6 +1,6 @@
 #include "brenlo-app/Core/Support.h"
 
-#include "DITKit/Support/NumberText.h"
+#include "DITKit/Support/ByteSizeText.h"
 
 #include <QFile>
 
@@ -36,17 +36,7 @@ std::optional<AppMode> appModeFromRawValue(std::string_view text) {
 namespace Format {
 
 QString bytes(std::int64_t count) {
-    static constexpr std::array<const char*, 5> units{"B", "KB", "MB", "GB", "TB"};
-    if (count < 1024) {
-        return QString::number(count) + " B";
-    }
-    auto value = static_cast<double>(count) / 1024.0;
-    std::size_t unit = 1;
-    while (value >= 1024.0 && unit < units.size() - 1) {
-        value /= 1024.0;
-        ++unit;
-    }
-    return QString::fromStdString(DITKit::formatFixed(value, 1)) + ' ' + units[unit];
+    return QString::fromStdString(DITKit::byteSizeText(count, 1));
 }
 
 QString defaultReel(const std::filesystem::path& folder, DITKit::Timestamp now) {
