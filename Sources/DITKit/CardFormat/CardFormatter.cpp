@@ -67,29 +67,6 @@ void requireVerifiedCard(const CardFormatter::FormatPlan& plan,
 
 } // namespace
 
-std::string_view rawValue(CardFormatter::FileSystem fileSystem) {
-    switch (fileSystem) {
-    case CardFormatter::FileSystem::exFAT:
-        return "ExFAT";
-    case CardFormatter::FileSystem::fat32:
-        return "MS-DOS FAT32";
-    case CardFormatter::FileSystem::apfs:
-        return "APFS";
-    case CardFormatter::FileSystem::hfs:
-        return "JHFS+";
-    }
-    return "";
-}
-
-std::optional<CardFormatter::FileSystem> fileSystemFromRawValue(std::string_view text) {
-    for (const auto fileSystem : allFileSystems) {
-        if (rawValue(fileSystem) == text) {
-            return fileSystem;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string CardFormatter::ToolFailure::description() const {
     return tool + " failed (" + std::to_string(status) + "): " + output;
 }

@@ -3,14 +3,13 @@
 #include "DITKit/CardFormat/Drives.h"
 #include "DITKit/Models/MediaFile.h"
 #include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/Support/EnumTexts.h"
 
-#include <array>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace DITKit {
@@ -195,14 +194,15 @@ private:
     Case case_;
 };
 
-inline constexpr std::array<CardFormatter::FileSystem, 4> allFileSystems{
-    CardFormatter::FileSystem::exFAT, CardFormatter::FileSystem::fat32,
-    CardFormatter::FileSystem::apfs, CardFormatter::FileSystem::hfs};
-
-/// "ExFAT", "MS-DOS FAT32", "APFS" or "JHFS+".
-std::string_view rawValue(CardFormatter::FileSystem fileSystem);
-
-/// Exactly one of the four raw texts, else absent.
-std::optional<CardFormatter::FileSystem> fileSystemFromRawValue(std::string_view text);
+template <>
+struct EnumTexts<CardFormatter::FileSystem> {
+    using FileSystem = CardFormatter::FileSystem;
+    static constexpr std::array<EnumText<FileSystem>, 4> cases{{
+        {FileSystem::exFAT, "ExFAT"},
+        {FileSystem::fat32, "MS-DOS FAT32"},
+        {FileSystem::apfs, "APFS"},
+        {FileSystem::hfs, "JHFS+"},
+    }};
+};
 
 } // namespace DITKit

@@ -5,27 +5,6 @@
 
 namespace DITKit {
 
-std::string_view rawValue(HashAlgorithm algorithm) {
-    switch (algorithm) {
-    case HashAlgorithm::xxhash64:
-        return "xxhash64";
-    case HashAlgorithm::md5:
-        return "md5";
-    case HashAlgorithm::sha256:
-        return "sha256";
-    }
-    return {};
-}
-
-std::optional<HashAlgorithm> hashAlgorithmFromRawValue(std::string_view text) {
-    for (auto algorithm : allHashAlgorithms) {
-        if (rawValue(algorithm) == text) {
-            return algorithm;
-        }
-    }
-    return std::nullopt;
-}
-
 std::string_view mhlTag(HashAlgorithm algorithm) {
     return algorithm == HashAlgorithm::xxhash64 ? "xxhash64be" : rawValue(algorithm);
 }

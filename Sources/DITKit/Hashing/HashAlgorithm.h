@@ -1,10 +1,9 @@
 #pragma once
 
 #include "DITKit/Hashing/StreamingHasher.h"
+#include "DITKit/Support/EnumTexts.h"
 
-#include <array>
 #include <memory>
-#include <optional>
 #include <string_view>
 
 namespace DITKit {
@@ -12,14 +11,14 @@ namespace DITKit {
 /// The user's choice of digest for an offload.
 enum class HashAlgorithm { xxhash64, md5, sha256 };
 
-inline constexpr std::array<HashAlgorithm, 3> allHashAlgorithms{
-    HashAlgorithm::xxhash64, HashAlgorithm::md5, HashAlgorithm::sha256};
-
-/// "xxhash64", "md5" or "sha256".
-std::string_view rawValue(HashAlgorithm algorithm);
-
-/// Exactly one of the three raw texts (letter case included), else absent.
-std::optional<HashAlgorithm> hashAlgorithmFromRawValue(std::string_view text);
+template <>
+struct EnumTexts<HashAlgorithm> {
+    static constexpr std::array<EnumText<HashAlgorithm>, 3> cases{{
+        {HashAlgorithm::xxhash64, "xxhash64"},
+        {HashAlgorithm::md5, "md5"},
+        {HashAlgorithm::sha256, "sha256"},
+    }};
+};
 
 /// The hash-list element that holds a file's digest. MHL 1.1 reads its
 /// "xxhash64" element as the byte-reversed text; the canonical text (most

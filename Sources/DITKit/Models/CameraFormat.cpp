@@ -7,35 +7,6 @@
 
 namespace DITKit {
 
-std::string_view rawValue(CameraFormat format) {
-    switch (format) {
-    case CameraFormat::red:
-        return "RED";
-    case CameraFormat::arri:
-        return "ARRI";
-    case CameraFormat::sony:
-        return "Sony";
-    case CameraFormat::blackmagic:
-        return "Blackmagic";
-    case CameraFormat::canon:
-        return "Canon";
-    case CameraFormat::panasonic:
-        return "Panasonic";
-    case CameraFormat::generic:
-        return "Generic";
-    }
-    return {};
-}
-
-std::optional<CameraFormat> cameraFormatFromRawValue(std::string_view text) {
-    for (auto format : allCameraFormats) {
-        if (rawValue(format) == text) {
-            return format;
-        }
-    }
-    return std::nullopt;
-}
-
 CameraFormat detectCameraFormat(const std::vector<std::string>& topLevelNames) {
     std::set<std::string> names;
     for (const auto& name : topLevelNames) {

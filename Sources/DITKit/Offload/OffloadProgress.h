@@ -1,9 +1,10 @@
 #pragma once
 
+#include "DITKit/Support/EnumTexts.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace DITKit {
 
@@ -31,8 +32,16 @@ struct OffloadProgress {
     friend bool operator==(const OffloadProgress&, const OffloadProgress&) = default;
 };
 
-/// "scanning", "copying", "verifying", "writingReport", "done".
-std::string_view rawValue(OffloadProgress::Phase phase);
-std::optional<OffloadProgress::Phase> offloadPhaseFromRawValue(std::string_view text);
+template <>
+struct EnumTexts<OffloadProgress::Phase> {
+    using Phase = OffloadProgress::Phase;
+    static constexpr std::array<EnumText<Phase>, 5> cases{{
+        {Phase::scanning, "scanning"},
+        {Phase::copying, "copying"},
+        {Phase::verifying, "verifying"},
+        {Phase::writingReport, "writingReport"},
+        {Phase::done, "done"},
+    }};
+};
 
 } // namespace DITKit

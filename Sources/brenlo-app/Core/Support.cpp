@@ -6,33 +6,6 @@
 
 namespace brenlo_app {
 
-std::string_view rawValue(AppMode mode) {
-    switch (mode) {
-    case AppMode::plan:
-        return "Plan";
-    case AppMode::offload:
-        return "Offload";
-    case AppMode::transcode:
-        return "Transcode";
-    case AppMode::transcript:
-        return "Transcript";
-    case AppMode::sync:
-        return "Sync";
-    case AppMode::recover:
-        return "Recover";
-    }
-    return {};
-}
-
-std::optional<AppMode> appModeFromRawValue(std::string_view text) {
-    for (AppMode mode : allAppModes) {
-        if (rawValue(mode) == text) {
-            return mode;
-        }
-    }
-    return std::nullopt;
-}
-
 namespace Format {
 
 QString bytes(std::int64_t count) {

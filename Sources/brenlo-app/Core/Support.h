@@ -3,6 +3,7 @@
 #include "DITKit/Offload/OffloadProgress.h"
 #include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Support/DateText.h"
+#include "DITKit/Support/EnumTexts.h"
 
 #include <QString>
 
@@ -21,16 +22,6 @@ namespace brenlo_app {
 
 /// The window's modes, in the order of the mode switch.
 enum class AppMode { plan, offload, transcode, transcript, sync, recover };
-
-inline constexpr std::array allAppModes{AppMode::plan,       AppMode::offload, AppMode::transcode,
-                                        AppMode::transcript, AppMode::sync,    AppMode::recover};
-
-/// The text shown in the mode switch: "Plan", "Offload", "Transcode",
-/// "Transcript", "Sync", "Recover".
-std::string_view rawValue(AppMode mode);
-
-/// Compares with the six raw values exactly (case-sensitive).
-std::optional<AppMode> appModeFromRawValue(std::string_view text);
 
 /// A Boolean behind a lock, shared (through a std::shared_ptr) by a view model
 /// and the work it starts: the view model resets and cancels it on the GUI
@@ -95,3 +86,17 @@ QString folderName(const std::filesystem::path& folder);
 std::filesystem::path pathFromText(const QString& text);
 
 } // namespace brenlo_app
+
+/// The texts shown in the mode switch.
+template <>
+struct DITKit::EnumTexts<brenlo_app::AppMode> {
+    using AppMode = brenlo_app::AppMode;
+    static constexpr std::array<EnumText<AppMode>, 6> cases{{
+        {AppMode::plan, "Plan"},
+        {AppMode::offload, "Offload"},
+        {AppMode::transcode, "Transcode"},
+        {AppMode::transcript, "Transcript"},
+        {AppMode::sync, "Sync"},
+        {AppMode::recover, "Recover"},
+    }};
+};

@@ -53,16 +53,17 @@ ContentView::ContentView(AppContext context, ScreenFactory makeScreen, QWidget* 
     header->addLayout(titles, 1);
 
     QStringList modeNames;
-    for (AppMode each : allAppModes) {
-        modeNames << QString::fromUtf8(rawValue(each).data(),
-                                       static_cast<qsizetype>(rawValue(each).size()));
+    for (AppMode each : DITKit::allCases<AppMode>) {
+        const auto name = DITKit::displayText(each);
+        modeNames << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     }
     modeSwitch_ = new SegmentedControl(modeNames);
     modeSwitch_->setFixedWidth(560);
     modeSwitch_->setCurrentIndex(static_cast<int>(mode_));
     header->addWidget(modeSwitch_, 0, Qt::AlignVCenter);
-    connect(modeSwitch_, &SegmentedControl::currentIndexChanged, this,
-            [this](int index) { setMode(allAppModes.at(static_cast<std::size_t>(index))); });
+    connect(modeSwitch_, &SegmentedControl::currentIndexChanged, this, [this](int index) {
+        setMode(DITKit::allCases<AppMode>.at(static_cast<std::size_t>(index)));
+    });
 
     auto* stack = new QVBoxLayout(this);
     stack->setContentsMargins(0, 0, 0, 0);

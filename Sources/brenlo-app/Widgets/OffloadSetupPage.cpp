@@ -88,7 +88,7 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     auto* checksumRow = new QHBoxLayout;
     checksumRow->addWidget(optionLabel("Checksum"));
     QStringList algorithms;
-    for (const auto algorithm : DITKit::allHashAlgorithms) {
+    for (const auto algorithm : DITKit::allCases<DITKit::HashAlgorithm>) {
         algorithms << text(rawValue(algorithm));
     }
     checksum_ = new SegmentedControl(algorithms);
@@ -117,7 +117,8 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     connect(addDrive_, &QPushButton::clicked, viewModel_, &OffloadViewModel::addDestination);
     connect(reelName_, &QLineEdit::textEdited, viewModel_, &OffloadViewModel::setReelName);
     connect(checksum_, &SegmentedControl::currentIndexChanged, viewModel_, [this](int index) {
-        viewModel_->setAlgorithm(DITKit::allHashAlgorithms.at(static_cast<std::size_t>(index)));
+        viewModel_->setAlgorithm(
+            DITKit::allCases<DITKit::HashAlgorithm>.at(static_cast<std::size_t>(index)));
     });
     connect(start_, &QPushButton::clicked, viewModel_, &OffloadViewModel::start);
     connect(viewModel_, &OffloadViewModel::changed, this, &OffloadSetupPage::refresh);
@@ -154,9 +155,11 @@ void OffloadSetupPage::refresh() {
     if (reelName_->text() != viewModel_->reelName()) {
         reelName_->setText(viewModel_->reelName());
     }
-    const auto algorithm = std::find(DITKit::allHashAlgorithms.begin(),
-                                     DITKit::allHashAlgorithms.end(), viewModel_->algorithm());
-    checksum_->setCurrentIndex(static_cast<int>(algorithm - DITKit::allHashAlgorithms.begin()));
+    const auto algorithm =
+        std::find(DITKit::allCases<DITKit::HashAlgorithm>.begin(),
+                  DITKit::allCases<DITKit::HashAlgorithm>.end(), viewModel_->algorithm());
+    checksum_->setCurrentIndex(
+        static_cast<int>(algorithm - DITKit::allCases<DITKit::HashAlgorithm>.begin()));
 
     const auto blocker = viewModel_->startBlocker();
     startBlocker_->setVisible(blocker.has_value());

@@ -207,13 +207,14 @@ TEST(CardFormatterPlan, CarriesItsValuesAndLabelsFitTheFileSystem) {
 
 TEST(CardFormatterPlan, FileSystemsReadBackFromExactlyTheirRawTexts) {
     const char* texts[]{"ExFAT", "MS-DOS FAT32", "APFS", "JHFS+"};
-    ASSERT_EQ(std::size(texts), allFileSystems.size());
-    for (std::size_t index = 0; index < allFileSystems.size(); ++index) {
-        EXPECT_EQ(rawValue(allFileSystems[index]), texts[index]);
-        EXPECT_EQ(fileSystemFromRawValue(texts[index]), allFileSystems[index]);
+    ASSERT_EQ(std::size(texts), allCases<CardFormatter::FileSystem>.size());
+    for (std::size_t index = 0; index < allCases<CardFormatter::FileSystem>.size(); ++index) {
+        EXPECT_EQ(rawValue(allCases<CardFormatter::FileSystem>[index]), texts[index]);
+        EXPECT_EQ(fromRawValue<CardFormatter::FileSystem>(texts[index]),
+                  allCases<CardFormatter::FileSystem>[index]);
     }
-    EXPECT_EQ(fileSystemFromRawValue("exFAT"), std::nullopt);
-    EXPECT_EQ(fileSystemFromRawValue("FAT32"), std::nullopt);
+    EXPECT_EQ(fromRawValue<CardFormatter::FileSystem>("exFAT"), std::nullopt);
+    EXPECT_EQ(fromRawValue<CardFormatter::FileSystem>("FAT32"), std::nullopt);
 }
 
 TEST(CardFormatterPlan, TheCommandOnThisMachineNeverOffersTheSystemOrAPlainFolder) {

@@ -84,7 +84,7 @@ TEST(Digests, AgreeWithTheSystemToolsOnFilesOfAwkwardSizes) {
 
 TEST(Digests, AnySplitOfTheStreamGivesTheSameDigest) {
     const auto bytes = TestSupport::patternBytes(4099);
-    for (auto algorithm : allHashAlgorithms) {
+    for (auto algorithm : allCases<HashAlgorithm>) {
         const auto whole = digestOf(algorithm, bytes);
         for (std::size_t piece : {1u, 7u, 31u, 32u, 33u, 64u, 1000u}) {
             SCOPED_TRACE(std::string(rawValue(algorithm)) + " in pieces of " +
@@ -96,7 +96,7 @@ TEST(Digests, AnySplitOfTheStreamGivesTheSameDigest) {
 
 TEST(Digests, EmptyUpdatesChangeNothingAndFinalizingLeavesTheStateUsable) {
     const auto bytes = TestSupport::patternBytes(100);
-    for (auto algorithm : allHashAlgorithms) {
+    for (auto algorithm : allCases<HashAlgorithm>) {
         SCOPED_TRACE(std::string(rawValue(algorithm)));
         auto hasher = makeHasher(algorithm);
         hasher->update(bytes.data(), 40);
@@ -126,15 +126,15 @@ TEST(Digests, XXH64TakesTheSeed) {
 }
 
 TEST(HashAlgorithm, RawTextsAreExactAndInPickerOrder) {
-    ASSERT_EQ(allHashAlgorithms.size(), 3u);
-    EXPECT_EQ(rawValue(allHashAlgorithms[0]), "xxhash64");
-    EXPECT_EQ(rawValue(allHashAlgorithms[1]), "md5");
-    EXPECT_EQ(rawValue(allHashAlgorithms[2]), "sha256");
-    for (auto algorithm : allHashAlgorithms) {
-        EXPECT_EQ(hashAlgorithmFromRawValue(rawValue(algorithm)), algorithm);
+    ASSERT_EQ(allCases<HashAlgorithm>.size(), 3u);
+    EXPECT_EQ(rawValue(allCases<HashAlgorithm>[0]), "xxhash64");
+    EXPECT_EQ(rawValue(allCases<HashAlgorithm>[1]), "md5");
+    EXPECT_EQ(rawValue(allCases<HashAlgorithm>[2]), "sha256");
+    for (auto algorithm : allCases<HashAlgorithm>) {
+        EXPECT_EQ(fromRawValue<HashAlgorithm>(rawValue(algorithm)), algorithm);
     }
     for (const char* text : {"XXHASH64", "MD5", "sha-256", "sha 256", "xxhash", ""}) {
-        EXPECT_EQ(hashAlgorithmFromRawValue(text), std::nullopt) << text;
+        EXPECT_EQ(fromRawValue<HashAlgorithm>(text), std::nullopt) << text;
     }
 }
 

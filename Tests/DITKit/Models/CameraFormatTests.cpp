@@ -39,11 +39,11 @@ TEST(CameraFormat, DetectsTheFamilyByTheFirstRuleThatHolds) {
 
 TEST(CameraFormat, DisplayNamesAreTheRawTexts) {
     const char* names[]{"RED", "ARRI", "Sony", "Blackmagic", "Canon", "Panasonic", "Generic"};
-    for (std::size_t i = 0; i < allCameraFormats.size(); ++i) {
-        EXPECT_EQ(rawValue(allCameraFormats[i]), names[i]);
-        EXPECT_EQ(cameraFormatFromRawValue(names[i]), allCameraFormats[i]);
+    for (std::size_t i = 0; i < allCases<CameraFormat>.size(); ++i) {
+        EXPECT_EQ(rawValue(allCases<CameraFormat>[i]), names[i]);
+        EXPECT_EQ(fromRawValue<CameraFormat>(names[i]), allCases<CameraFormat>[i]);
     }
-    EXPECT_EQ(cameraFormatFromRawValue("sony"), std::nullopt);
+    EXPECT_EQ(fromRawValue<CameraFormat>("sony"), std::nullopt);
 }
 
 TEST(MediaFile, FilenameIsTheLastComponent) {

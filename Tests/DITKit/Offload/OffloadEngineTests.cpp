@@ -77,7 +77,7 @@ TEST_F(OffloadEngineTest, DigestsEverySizeWithEveryAlgorithmAndPollsBeforeEveryR
     };
     // The buffer is 4096 bytes; the read-back reads 4096-byte chunks too.
     const Case cases[]{{0, 3}, {1, 4}, {4096, 4}, {4097, 5}, {3 * 4096 + 1, 7}};
-    for (const auto algorithm : allHashAlgorithms) {
+    for (const auto algorithm : allCases<HashAlgorithm>) {
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(rawValue(algorithm)) + ", " + std::to_string(c.size) +
                          " bytes");

@@ -50,9 +50,9 @@ TEST(OffloadProgress, FractionCountsBytesAndIsZeroWithoutATotal) {
     EXPECT_EQ(progress.fractionComplete(), 0.25);
     const char* phases[]{"scanning", "copying", "verifying", "writingReport", "done"};
     for (const char* text : phases) {
-        EXPECT_EQ(rawValue(*offloadPhaseFromRawValue(text)), text);
+        EXPECT_EQ(rawValue(*fromRawValue<OffloadProgress::Phase>(text)), text);
     }
-    EXPECT_EQ(offloadPhaseFromRawValue("Done"), std::nullopt);
+    EXPECT_EQ(fromRawValue<OffloadProgress::Phase>("Done"), std::nullopt);
 }
 
 TEST(OffloadError, TextsAreTheUsersOwn) {

@@ -83,17 +83,17 @@ TEST(Format, DefaultReelIsTheFolderNameAndTheLocalDate) {
 
 TEST(AppMode, RawValuesInTheModeSwitchOrder) {
     const char* expected[] = {"Plan", "Offload", "Transcode", "Transcript", "Sync", "Recover"};
-    ASSERT_EQ(allAppModes.size(), std::size(expected));
-    for (std::size_t index = 0; index < allAppModes.size(); ++index) {
-        EXPECT_EQ(rawValue(allAppModes[index]), expected[index]);
-        EXPECT_EQ(appModeFromRawValue(expected[index]), allAppModes[index]);
+    ASSERT_EQ(DITKit::allCases<AppMode>.size(), std::size(expected));
+    for (std::size_t index = 0; index < DITKit::allCases<AppMode>.size(); ++index) {
+        EXPECT_EQ(DITKit::rawValue(DITKit::allCases<AppMode>[index]), expected[index]);
+        EXPECT_EQ(DITKit::fromRawValue<AppMode>(expected[index]), DITKit::allCases<AppMode>[index]);
     }
 }
 
 TEST(AppMode, ParsingIsExact) {
-    EXPECT_EQ(appModeFromRawValue("Sync"), AppMode::sync);
+    EXPECT_EQ(DITKit::fromRawValue<AppMode>("Sync"), AppMode::sync);
     for (const char* other : {"sync", "SYNC", "", " Sync", "Sync ", "Offloading"}) {
-        EXPECT_EQ(appModeFromRawValue(other), std::nullopt) << '"' << other << '"';
+        EXPECT_EQ(DITKit::fromRawValue<AppMode>(other), std::nullopt) << '"' << other << '"';
     }
 }
 

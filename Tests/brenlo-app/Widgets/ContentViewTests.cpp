@@ -149,9 +149,9 @@ TEST_F(WindowFixture, WorkOfALeftModeRunsOnAndItsResultIsDropped) {
 
 TEST_F(WindowFixture, EveryModeHasAScreen) {
     ContentView view(AppContext{platform, tasks});
-    for (AppMode mode : allAppModes) {
+    for (AppMode mode : DITKit::allCases<AppMode>) {
         view.setMode(mode);
-        EXPECT_NE(view.currentScreen(), nullptr) << rawValue(mode);
+        EXPECT_NE(view.currentScreen(), nullptr) << DITKit::rawValue(mode);
         EXPECT_EQ(view.modeSwitch()->currentIndex(), static_cast<int>(mode));
     }
 }
