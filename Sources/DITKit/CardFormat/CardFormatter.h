@@ -4,11 +4,11 @@
 #include "DITKit/Models/MediaFile.h"
 #include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Support/EnumTexts.h"
+#include "DITKit/Support/TypedError.h"
 
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,26 +133,26 @@ private:
     Platform platform_;
 };
 
+enum class FormatErrorCase {
+    notEligible,
+    diskutilFailed,
+    notConfirmed,
+    notVerifiedCard,
+    cardChanged,
+    unsupportedFileSystem,
+    toolMissing,
+    notMountPoint,
+    notBlockDevice,
+    partialVolume,
+    mountedElsewhere,
+    systemDevice,
+    deviceNotWritable
+};
+
 /// The erase's errors. Each case carries its user-facing text as what();
 /// every refusal leaves the card untouched.
-class CardFormatter::FormatError : public std::runtime_error {
+class CardFormatter::FormatError : public TypedError<FormatErrorCase> {
 public:
-    enum class Case {
-        notEligible,
-        diskutilFailed,
-        notConfirmed,
-        notVerifiedCard,
-        cardChanged,
-        unsupportedFileSystem,
-        toolMissing,
-        notMountPoint,
-        notBlockDevice,
-        partialVolume,
-        mountedElsewhere,
-        systemDevice,
-        deviceNotWritable
-    };
-
     /// "Refusing to format: <reason>"
     static FormatError notEligible(const std::string& reason);
     /// One "<tool> failed (<status>): <output>" line per failed tool (a
@@ -186,12 +186,8 @@ public:
     static FormatError deviceNotWritable(const std::filesystem::path& device,
                                          const std::string& message);
 
-    Case kind() const noexcept { return case_; }
-
 private:
-    FormatError(Case kind, const std::string& description)
-        : std::runtime_error(description), case_(kind) {}
-    Case case_;
+    using TypedError::TypedError;
 };
 
 template <>
