@@ -190,15 +190,10 @@ private:
     using TypedError::TypedError;
 };
 
+/// The personality names of the disk tools the values were first stored for.
 template <>
 struct EnumTexts<CardFormatter::FileSystem> {
-    using FileSystem = CardFormatter::FileSystem;
-    static constexpr std::array<EnumText<FileSystem>, 4> cases{{
-        {FileSystem::exFAT, "ExFAT"},
-        {FileSystem::fat32, "MS-DOS FAT32"},
-        {FileSystem::apfs, "APFS"},
-        {FileSystem::hfs, "JHFS+"},
-    }};
+    static constexpr std::array<CaseText, 4> texts{"ExFAT", "MS-DOS FAT32", "APFS", "JHFS+"};
 };
 
 } // namespace DITKit

@@ -13,11 +13,7 @@ enum class HashAlgorithm { xxhash64, md5, sha256 };
 
 template <>
 struct EnumTexts<HashAlgorithm> {
-    static constexpr std::array<EnumText<HashAlgorithm>, 3> cases{{
-        {HashAlgorithm::xxhash64, "xxhash64"},
-        {HashAlgorithm::md5, "md5"},
-        {HashAlgorithm::sha256, "sha256"},
-    }};
+    static constexpr std::array<CaseText, 3> texts{"xxhash64", "md5", "sha256"};
 };
 
 /// The hash-list element that holds a file's digest. MHL 1.1 reads its

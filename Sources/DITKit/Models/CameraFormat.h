@@ -10,18 +10,11 @@ namespace DITKit {
 /// The camera family of a card, recognised from its top-level names.
 enum class CameraFormat { red, arri, sony, blackmagic, canon, panasonic, generic };
 
-/// The display names are also the stored texts.
+/// The display names, which are also the stored texts.
 template <>
 struct EnumTexts<CameraFormat> {
-    static constexpr std::array<EnumText<CameraFormat>, 7> cases{{
-        {CameraFormat::red, "RED"},
-        {CameraFormat::arri, "ARRI"},
-        {CameraFormat::sony, "Sony"},
-        {CameraFormat::blackmagic, "Blackmagic"},
-        {CameraFormat::canon, "Canon"},
-        {CameraFormat::panasonic, "Panasonic"},
-        {CameraFormat::generic, "Generic"},
-    }};
+    static constexpr std::array<CaseText, 7> texts{"RED",   "ARRI",      "Sony",   "Blackmagic",
+                                                   "Canon", "Panasonic", "Generic"};
 };
 
 /// The family from the names (not paths) of the entries directly inside the

@@ -34,14 +34,8 @@ struct OffloadProgress {
 
 template <>
 struct EnumTexts<OffloadProgress::Phase> {
-    using Phase = OffloadProgress::Phase;
-    static constexpr std::array<EnumText<Phase>, 5> cases{{
-        {Phase::scanning, "scanning"},
-        {Phase::copying, "copying"},
-        {Phase::verifying, "verifying"},
-        {Phase::writingReport, "writingReport"},
-        {Phase::done, "done"},
-    }};
+    static constexpr std::array<CaseText, 5> texts{"scanning", "copying", "verifying",
+                                                   "writingReport", "done"};
 };
 
 } // namespace DITKit

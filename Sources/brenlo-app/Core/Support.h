@@ -90,13 +90,6 @@ std::filesystem::path pathFromText(const QString& text);
 /// The texts shown in the mode switch.
 template <>
 struct DITKit::EnumTexts<brenlo_app::AppMode> {
-    using AppMode = brenlo_app::AppMode;
-    static constexpr std::array<EnumText<AppMode>, 6> cases{{
-        {AppMode::plan, "Plan"},
-        {AppMode::offload, "Offload"},
-        {AppMode::transcode, "Transcode"},
-        {AppMode::transcript, "Transcript"},
-        {AppMode::sync, "Sync"},
-        {AppMode::recover, "Recover"},
-    }};
+    static constexpr std::array<CaseText, 6> texts{"Plan",       "Offload", "Transcode",
+                                                   "Transcript", "Sync",    "Recover"};
 };
