@@ -66,16 +66,6 @@ ScratchFile ScratchFile::create(std::string_view prefix, std::string_view extens
     return ScratchFile(std::move(path));
 }
 
-ScratchFile::ScratchFile(ScratchFile&& other) noexcept : path_(std::move(other.path_)) {
-    other.path_.clear();
-}
-
-ScratchFile::~ScratchFile() {
-    if (!path_.empty()) {
-        ::unlink(path_.c_str());
-    }
-}
-
 ScratchFolder ScratchFolder::create(std::string_view prefix) {
     auto path = scratchPath(prefix);
     if (::mkdir(path.c_str(), 0700) != 0) {
@@ -84,11 +74,11 @@ ScratchFolder ScratchFolder::create(std::string_view prefix) {
     return ScratchFolder(std::move(path));
 }
 
-ScratchFolder::ScratchFolder(ScratchFolder&& other) noexcept : path_(std::move(other.path_)) {
+ScratchItem::ScratchItem(ScratchItem&& other) noexcept : path_(std::move(other.path_)) {
     other.path_.clear();
 }
 
-ScratchFolder::~ScratchFolder() {
+ScratchItem::~ScratchItem() {
     if (!path_.empty()) {
         std::error_code ignored;
         std::filesystem::remove_all(path_, ignored);

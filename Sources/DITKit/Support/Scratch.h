@@ -16,42 +16,41 @@ std::string makeUUIDText();
 /// includes its dot (".log"); nothing is created.
 std::filesystem::path scratchPath(std::string_view prefix, std::string_view extension = {});
 
-/// A scratch file, created empty and private to the user (0600), removed when
-/// its owner goes out of scope, however the step ends.
-class ScratchFile {
+/// A scratch item, removed with everything inside it when its owner goes
+/// out of scope, however the step ends; a failure to remove it is ignored.
+class ScratchItem {
 public:
-    static ScratchFile create(std::string_view prefix, std::string_view extension);
-
-    ScratchFile(ScratchFile&& other) noexcept;
-    ScratchFile& operator=(ScratchFile&&) = delete;
-    ScratchFile(const ScratchFile&) = delete;
-    ScratchFile& operator=(const ScratchFile&) = delete;
-    ~ScratchFile();
+    ScratchItem(ScratchItem&& other) noexcept;
+    ScratchItem& operator=(ScratchItem&&) = delete;
+    ScratchItem(const ScratchItem&) = delete;
+    ScratchItem& operator=(const ScratchItem&) = delete;
+    ~ScratchItem();
 
     const std::filesystem::path& path() const noexcept { return path_; }
 
+protected:
+    explicit ScratchItem(std::filesystem::path path) : path_(std::move(path)) {}
+
 private:
-    explicit ScratchFile(std::filesystem::path path) : path_(std::move(path)) {}
     std::filesystem::path path_;
 };
 
-/// A scratch folder, created private to the user (0700) and removed with
-/// everything inside it when its owner goes out of scope.
-class ScratchFolder {
+/// A scratch file, created empty and private to the user (0600).
+class ScratchFile : public ScratchItem {
+public:
+    static ScratchFile create(std::string_view prefix, std::string_view extension);
+
+private:
+    using ScratchItem::ScratchItem;
+};
+
+/// A scratch folder, created private to the user (0700).
+class ScratchFolder : public ScratchItem {
 public:
     static ScratchFolder create(std::string_view prefix);
 
-    ScratchFolder(ScratchFolder&& other) noexcept;
-    ScratchFolder& operator=(ScratchFolder&&) = delete;
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    ~ScratchFolder();
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
 private:
-    explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
-    std::filesystem::path path_;
+    using ScratchItem::ScratchItem;
 };
 
 } // namespace DITKit
