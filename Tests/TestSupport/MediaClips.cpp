@@ -1,0 +1,66 @@
+#include "TestSupport/MediaClips.h"
+
+#include "DITKit/Support/NumberText.h"
+#include "DITKit/Transcode/FFmpegLocator.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace TestSupport {
+namespace {
+
+std::filesystem::path located(const std::optional<std::filesystem::path>& tool, const char* name) {
+    if (!tool) {
+        ADD_FAILURE() << name << " is missing: scripts/install-packages installs it";
+        return name;
+    }
+    return *tool;
+}
+
+} // namespace
+
+std::filesystem::path testFFmpeg() {
+    return located(DITKit::FFmpegLocator().ffmpeg(), "ffmpeg");
+}
+
+std::filesystem::path testFFprobe() {
+    return located(DITKit::FFmpegLocator().ffprobe(), "ffprobe");
+}
+
+void makeClip(const std::filesystem::path& path, const ClipSpec& spec) {
+    const auto seconds = DITKit::formatShortest(spec.seconds);
+    std::vector<std::string> arguments{
+        "-v",
+        "error",
+        "-y",
+        "-f",
+        "lavfi",
+        "-i",
+        "testsrc=size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
+            ":rate=" + std::to_string(spec.frameRate) + ":duration=" + seconds};
+    if (spec.audio) {
+        arguments.insert(arguments.end(),
+                         {"-f", "lavfi", "-i",
+                          "sine=frequency=440:sample_rate=48000:duration=" + seconds, "-c:a",
+                          spec.audioCodec});
+    }
+    arguments.insert(arguments.end(), {"-c:v", spec.videoCodec, path.string()});
+    std::filesystem::create_directories(path.parent_path());
+    runTool(testFFmpeg(), arguments);
+}
+
+std::vector<std::string> probeEntries(const std::filesystem::path& file,
+                                      const std::string& entries) {
+    const auto output = runTool(testFFprobe(), {"-v", "error", "-show_entries", entries, "-of",
+                                                "default=noprint_wrappers=1", file.string()});
+    std::vector<std::string> lines;
+    std::istringstream stream(output);
+    for (std::string line; std::getline(stream, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+} // namespace TestSupport
