@@ -104,13 +104,28 @@ std::string canonicalComposition(std::string_view text) {
     return toUTF8(normalized);
 }
 
-std::string uppercased(std::string_view text) {
+namespace {
+
+/// `map` applied to valid UTF-8; other bytes come back unchanged.
+std::string caseMapped(std::string_view text,
+                       icu::UnicodeString& (icu::UnicodeString::*map)(const icu::Locale&)) {
     if (!isValidUTF8(text)) {
         return std::string(text);
     }
     auto source = fromUTF8(text);
-    source.toUpper(icu::Locale::getRoot());
+    // The root locale: no Turkish dotted I, whatever the user's locale.
+    (source.*map)(icu::Locale::getRoot());
     return toUTF8(source);
+}
+
+} // namespace
+
+std::string uppercased(std::string_view text) {
+    return caseMapped(text, &icu::UnicodeString::toUpper);
+}
+
+std::string lowercased(std::string_view text) {
+    return caseMapped(text, &icu::UnicodeString::toLower);
 }
 
 std::vector<std::string_view> graphemes(std::string_view text) {

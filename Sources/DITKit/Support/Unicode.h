@@ -23,6 +23,10 @@ std::string canonicalComposition(std::string_view text);
 /// text that is not valid UTF-8 comes back unchanged.
 std::string uppercased(std::string_view text);
 
+/// Full Unicode lower-case mapping, independent of the user's locale;
+/// text that is not valid UTF-8 comes back unchanged.
+std::string lowercased(std::string_view text);
+
 /// The characters as the user sees them (extended grapheme clusters), as
 /// slices of `text`; an ill-formed byte counts as one character.
 std::vector<std::string_view> graphemes(std::string_view text);

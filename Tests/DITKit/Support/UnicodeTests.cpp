@@ -30,11 +30,15 @@ TEST(Unicode, SortsByCodePointsAfterCompositionAndInvalidNamesByBytes) {
     EXPECT_TRUE(codePointLess("\u00e9", "e\u0301a"));
 }
 
-TEST(Unicode, UpperCasingIsFullAndLocaleFree) {
+TEST(Unicode, CaseMappingIsFullAndLocaleFree) {
     EXPECT_EQ(uppercased("a001.rdc"), "A001.RDC");
     EXPECT_EQ(uppercased("stra\u00dfe"), "STRASSE");
     EXPECT_EQ(uppercased("i"), "I"); // not the Turkish dotted capital
     EXPECT_EQ(uppercased("x\xff"), "x\xff");
+    EXPECT_EQ(lowercased("CUBE"), "cube");
+    EXPECT_EQ(lowercased("\u00c9T\u00c9"), "\u00e9t\u00e9");
+    EXPECT_EQ(lowercased("I"), "i"); // not the Turkish dotless small i
+    EXPECT_EQ(lowercased("X\xff"), "X\xff");
 }
 
 TEST(Unicode, GraphemesAreTheCharactersAUserSees) {
