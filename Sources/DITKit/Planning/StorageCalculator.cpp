@@ -1,6 +1,7 @@
 #include "DITKit/Planning/StorageCalculator.h"
 
 #include "DITKit/Support/CheckedArithmetic.h"
+#include "DITKit/Support/Overloaded.h"
 
 #include <algorithm>
 
@@ -25,11 +26,6 @@ std::optional<Entry> firstWithID(const std::vector<Entry>& table, std::string_vi
                                     [&](const Entry& entry) { return entry.id == id; });
     return found == table.end() ? std::nullopt : std::optional<Entry>(*found);
 }
-
-template <class... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
 
 } // namespace
 

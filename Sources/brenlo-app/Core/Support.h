@@ -4,6 +4,7 @@
 #include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Support/DateText.h"
 #include "DITKit/Support/EnumTexts.h"
+#include "DITKit/Support/Overloaded.h"
 
 #include <QString>
 
@@ -57,11 +58,7 @@ struct OffloadFailure {
 /// (with the result) or failed. Exactly one finished or failed comes last.
 using OffloadEvent = std::variant<DITKit::OffloadProgress, DITKit::OffloadResult, OffloadFailure>;
 
-/// Lambdas joined into one visitor, for std::visit over the event variants.
-template <typename... Handlers>
-struct Overloaded : Handlers... {
-    using Handlers::operator()...;
-};
+using DITKit::Overloaded;
 
 namespace Format {
 
