@@ -2,6 +2,7 @@
 
 #include "DITKit/Support/FileSystemError.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -22,6 +23,12 @@ FileReader FileReader::open(const std::filesystem::path& path) {
 }
 
 std::string FileReader::read(std::int64_t offset, std::size_t count) const {
+    // A length a file declares about itself never sizes the buffer beyond
+    // what the file holds.
+    if (offset < 0 || offset >= size_) {
+        return {};
+    }
+    count = std::min<std::uint64_t>(count, std::uint64_t(size_ - offset));
     std::string bytes(count, '\0');
     bytes.resize(read(offset, bytes.data(), count));
     return bytes;

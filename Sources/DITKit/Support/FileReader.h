@@ -24,9 +24,9 @@ public:
     /// the size of the device.
     std::int64_t size() const noexcept { return size_; }
 
-    /// Up to `count` bytes from `offset`: fewer at the end of the file, none
-    /// at or after it or at a negative offset. Throws FileSystemError when a
-    /// read fails.
+    /// Up to `count` bytes from `offset`: fewer at the end of the file (as it
+    /// was when opened), none at or after it or at a negative offset. Throws
+    /// FileSystemError when a read fails.
     std::string read(std::int64_t offset, std::size_t count) const;
 
     /// The same into the caller's buffer (a buffer reused for every block of

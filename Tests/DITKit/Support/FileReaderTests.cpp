@@ -29,6 +29,8 @@ TEST(FileReader, ReadsUpToTheEndAtAnyOffset) {
         {"beyond the end", 1 << 30, 8, ""},
         {"a negative offset", -8, 8, ""},
         {"nothing asked", 10, 0, ""},
+        {"a count no file could hold, as a damaged header declares it", 9000, std::size_t(1) << 62,
+         bytes.substr(9000)},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(file.read(each.offset, each.count), each.expected) << each.name;
