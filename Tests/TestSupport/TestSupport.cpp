@@ -79,17 +79,32 @@ void writeScript(const std::filesystem::path& path, std::string_view body) {
                                            std::filesystem::perms::group_exec);
 }
 
-std::string runTool(const std::filesystem::path& executable,
-                    const std::vector<std::string>& arguments) {
+namespace {
+
+DITKit::ProcessResult runCapturing(const std::filesystem::path& executable,
+                                   const std::vector<std::string>& arguments) {
     DITKit::ProcessRequest request;
     request.executable = executable;
     request.arguments = arguments;
     request.standardOutput = DITKit::ProcessOutput::capture();
     request.standardError = DITKit::ProcessOutput::capture();
-    const auto result = DITKit::runProcess(request);
+    return DITKit::runProcess(request);
+}
+
+} // namespace
+
+std::string runTool(const std::filesystem::path& executable,
+                    const std::vector<std::string>& arguments) {
+    const auto result = runCapturing(executable, arguments);
     EXPECT_TRUE(result.succeeded())
         << executable << " failed with " << result.status << ": " << result.standardError;
     return result.standardOutput;
+}
+
+std::pair<int, std::string> runToolForStatus(const std::filesystem::path& executable,
+                                             const std::vector<std::string>& arguments) {
+    const auto result = runCapturing(executable, arguments);
+    return {result.status, result.standardOutput + result.standardError};
 }
 
 void useTimeZone(const char* zone) {

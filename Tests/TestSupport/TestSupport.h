@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Small helpers shared by the test programs.
@@ -39,6 +40,11 @@ void writeScript(const std::filesystem::path& path, std::string_view body);
 /// Runs a tool and returns its standard output; fails the test when it does not exit with 0.
 std::string runTool(const std::filesystem::path& executable,
                     const std::vector<std::string>& arguments);
+
+/// Runs a tool that may fail; returns its exit status and its standard
+/// output followed by its standard error.
+std::pair<int, std::string> runToolForStatus(const std::filesystem::path& executable,
+                                             const std::vector<std::string>& arguments);
 
 /// Sets an environment variable (or unsets it, for an absent value) until the
 /// end of the scope, so one test's setting never reaches the next test.

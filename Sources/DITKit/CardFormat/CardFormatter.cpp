@@ -14,29 +14,17 @@ using FormatError = CardFormatter::FormatError;
 
 const std::string refusal = "Refusing to format: ";
 
-/// True when every file has a matching copy in `destination`.
-bool holdsEveryFile(const OffloadResult& result, const std::filesystem::path& destination) {
-    return std::all_of(result.files.begin(), result.files.end(), [&](const FileVerification& file) {
-        return std::any_of(file.destinations.begin(), file.destinations.end(),
-                           [&](const DestinationResult& copy) {
-                               return copy.destination == destination && copy.matches;
-                           });
-    });
-}
-
-/// The drives, other than the card's own, that hold a verified copy of every
-/// file. A copy on the card itself dies with the erase, and copies that share
-/// a drive die together, so each drive counts once.
-int independentCopies(const OffloadResult& result, const CardFormatter::Platform& platform) {
+/// The drives, other than the card's own, that hold a complete backup. A
+/// copy on the card itself dies with the erase, and copies that share a drive
+/// die together, so each drive counts once.
+int independentCopies(const OffloadResult& result, const OffloadVerdict& verdict,
+                      const CardFormatter::Platform& platform) {
     const auto card = platform.driveOf(result.request.source);
     if (!card) {
         return 0;
     }
     std::set<DriveNumber> drives;
-    for (const auto& destination : result.request.destinations) {
-        if (!holdsEveryFile(result, destination)) {
-            continue;
-        }
+    for (const auto& destination : verdict.completeDestinations) {
         const auto drive = platform.driveOf(destination / result.request.reelName);
         if (drive && *drive != *card) {
             drives.insert(*drive);
@@ -175,17 +163,20 @@ CardFormatter::FormatGate CardFormatter::gate(const OffloadResult& result,
     }
     // Files in a folder the scan could not open were never copied: the card
     // holds footage no backup has, whatever the copies of the other files say.
-    if (!result.unreadableFolders.empty()) {
-        verdict.reason = std::to_string(result.unreadableFolders.size()) +
+    const auto backup = result.verdict();
+    if (backup.unreadableFolders > 0) {
+        verdict.reason = std::to_string(backup.unreadableFolders) +
                          " folder(s) on the card could not be read \u2014 DO NOT format.";
         return verdict;
     }
-    if (!result.allVerified()) {
-        verdict.reason = std::to_string(result.failures().size()) +
+    if (backup.fileCount == 0 || backup.failedFiles > 0) {
+        verdict.reason = std::to_string(backup.failedFiles) +
                          " file(s) failed verification \u2014 DO NOT format.";
         return verdict;
     }
-    verdict.verifiedCopies = independentCopies(result, platform_);
+    // A destination whose hash list is missing, or whose copies were read
+    // back from a cache instead of the drive, does not count.
+    verdict.verifiedCopies = independentCopies(result, backup, platform_);
     if (verdict.verifiedCopies < minimumCopies) {
         verdict.reason = "Only " + std::to_string(verdict.verifiedCopies) +
                          " copy \u2014 need at least " + std::to_string(minimumCopies) +

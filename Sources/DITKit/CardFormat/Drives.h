@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/CardFormat/MountTable.h"
+#include "DITKit/Support/MountTable.h"
 
 #include <cstdint>
 #include <filesystem>

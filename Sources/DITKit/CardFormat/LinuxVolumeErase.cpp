@@ -1,10 +1,10 @@
 #include "DITKit/CardFormat/LinuxVolumeErase.h"
 
 #include "DITKit/CardFormat/Drives.h"
-#include "DITKit/CardFormat/MountTable.h"
 #include "DITKit/CardFormat/VolumeLabel.h"
 #include "DITKit/Support/ExecutableFile.h"
 #include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/MountTable.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/TextJoin.h"
 #include "DITKit/Support/Unicode.h"

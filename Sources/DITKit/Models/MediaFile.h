@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Support/DateText.h"
+#include "DITKit/Support/FileTime.h"
 
 #include <cstdint>
 #include <optional>
@@ -15,7 +15,7 @@ struct MediaFile {
     /// Bytes, as the file system reports them.
     std::int64_t size = 0;
     /// The content modification time; absent when the file system reports none.
-    std::optional<Timestamp> modificationDate;
+    std::optional<FileTime> modificationDate;
 
     /// The last "/"-separated component of `relativePath`.
     std::string filename() const {

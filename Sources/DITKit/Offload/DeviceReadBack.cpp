@@ -47,21 +47,34 @@ DeviceReadBack::DeviceReadBack(std::size_t chunkSize, Method method)
     }
 }
 
-bool DeviceReadBack::hash(const std::filesystem::path& file, StreamingHasher& hasher) {
+DeviceReadBack::Outcome DeviceReadBack::hash(const std::filesystem::path& file,
+                                             StreamingHasher& hasher,
+                                             std::optional<dev_t> requiredDevice) {
     FileDescriptor fd;
     bool direct = false;
     if (method_ == Method::automatic) {
         fd.reset(::open(file.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
         direct = fd.isOpen();
         if (!direct && errno != EINVAL) {
-            return false;
+            return Outcome::couldNotOpen;
         }
     }
     if (!direct) {
         fd.reset(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
         if (!fd) {
-            return false;
+            return Outcome::couldNotOpen;
         }
+    }
+    if (requiredDevice) {
+        struct stat properties {};
+        if (::fstat(fd.get(), &properties) != 0) {
+            throw FileSystemError::fromErrno(file);
+        }
+        if (properties.st_dev != *requiredDevice) {
+            return Outcome::elsewhere;
+        }
+    }
+    if (!direct) {
         flushAndDropCache(fd.get(), file);
     }
 
@@ -92,7 +105,7 @@ bool DeviceReadBack::hash(const std::filesystem::path& file, StreamingHasher& ha
         }
         const auto read = static_cast<std::size_t>(count);
         if (read <= skip) {
-            return true;
+            return Outcome::read;
         }
         hasher.update(buffer_.get() + skip, read - skip);
         position = start + count;
@@ -103,7 +116,7 @@ bool DeviceReadBack::hash(const std::filesystem::path& file, StreamingHasher& ha
                 throw FileSystemError::fromErrno(file);
             }
             if (position >= properties.st_size) {
-                return true;
+                return Outcome::read;
             }
         }
     }

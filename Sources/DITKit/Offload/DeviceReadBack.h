@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <sys/types.h>
 
 namespace DITKit {
 
@@ -25,9 +27,19 @@ public:
     /// into one aligned buffer reused for every file.
     explicit DeviceReadBack(std::size_t chunkSize, Method method = Method::automatic);
 
-    /// Feeds every byte of `file` to `hasher`. Returns false when the file
-    /// cannot be opened; throws FileSystemError when flushing or reading it fails.
-    bool hash(const std::filesystem::path& file, StreamingHasher& hasher);
+    enum class Outcome {
+        read,
+        couldNotOpen,
+        /// The file opened lies on another device than the one required.
+        elsewhere
+    };
+
+    /// Feeds every byte of `file` to `hasher`; with `requiredDevice`, only
+    /// when the file opened lies on that device (a path can lead elsewhere
+    /// once a drive is unmounted). Throws FileSystemError when flushing or
+    /// reading it fails.
+    Outcome hash(const std::filesystem::path& file, StreamingHasher& hasher,
+                 std::optional<dev_t> requiredDevice = std::nullopt);
 
     std::size_t chunkSize() const noexcept { return chunkSize_; }
 

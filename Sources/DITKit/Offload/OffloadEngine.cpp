@@ -1,6 +1,7 @@
 #include "DITKit/Offload/OffloadEngine.h"
 
 #include "DITKit/Models/DITKitVersion.h"
+#include "DITKit/Offload/DestinationDrive.h"
 #include "DITKit/Offload/DeviceReadBack.h"
 #include "DITKit/Offload/OffloadError.h"
 #include "DITKit/Offload/SourceGuard.h"
@@ -9,13 +10,17 @@
 #include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/FileWriting.h"
+#include "DITKit/Support/PathText.h"
+#include "DITKit/Support/Unicode.h"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_map>
 #include <vector>
 
 namespace DITKit {
@@ -23,40 +28,35 @@ namespace {
 
 using Phase = OffloadProgress::Phase;
 
-/// Creates `folder` and every missing folder above it; an existing folder
-/// (or a link to one) is fine. Throws FileSystemError.
-void createDirectories(const std::filesystem::path& folder) {
-    struct stat properties {};
-    if (::stat(folder.c_str(), &properties) == 0 && S_ISDIR(properties.st_mode)) {
-        return;
-    }
-    if (folder.has_relative_path() && folder.has_parent_path() && folder.parent_path() != folder) {
-        createDirectories(folder.parent_path());
-    }
-    if (::mkdir(folder.c_str(), 0777) != 0) {
-        const int code = errno;
-        if (code != EEXIST || ::stat(folder.c_str(), &properties) != 0 ||
-            !S_ISDIR(properties.st_mode)) {
-            throw FileSystemError(code, folder);
-        }
-    }
-}
-
 bool somethingStandsAt(const std::filesystem::path& path) {
     struct stat properties {};
     return ::lstat(path.c_str(), &properties) == 0;
 }
 
-struct timespec timespecOf(Timestamp moment) {
-    const auto sinceEpoch = moment.time_since_epoch();
-    const auto seconds = std::chrono::floor<std::chrono::seconds>(sinceEpoch);
-    const auto nanoseconds =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(sinceEpoch - seconds);
-    return {static_cast<time_t>(seconds.count()), static_cast<long>(nanoseconds.count())};
+bool equalIgnoringLetterCase(std::string_view a, std::string_view b) {
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+    };
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
-/// One offload from the scan to the hash lists: holds the request, the reel
-/// folders and the buffers that every file of the run reuses.
+/// One copy of the current file being written.
+struct CopyTarget {
+    std::size_t destination;
+    std::filesystem::path path;
+    FileDescriptor file;
+};
+
+/// What reading the source for its copies found.
+struct SourceRead {
+    std::string digest;
+    /// The bytes read, or the file's size or time afterwards, differ from the scan.
+    bool changed = false;
+};
+
+/// One offload from the scan to the hash lists: holds the request, the
+/// destinations' drives and the buffers that every file of the run reuses.
 class OffloadRun {
 public:
     OffloadRun(const OffloadRequest& request, std::size_t bufferSize,
@@ -72,8 +72,11 @@ public:
         const std::int64_t fileCount = scan.fileCount();
         const std::int64_t totalBytes = scan.totalBytes();
 
+        refuseTheCardsOwnHashList(scan);
         guard_.emplace(request_.source);
-        prepareReelFolders();
+        prepareDestinations();
+        files_ = &scan.files;
+        namesWritten_.resize(drives_.size());
 
         buffer_ = std::make_unique_for_overwrite<unsigned char[]>(bufferSize_);
         readBack_.emplace(bufferSize_);
@@ -85,26 +88,44 @@ public:
             const MediaFile& file = scan.files[static_cast<std::size_t>(index)];
             pollCancellation();
             report(Phase::copying, file.relativePath, index, fileCount, bytesDone, totalBytes);
-
             const auto sourcePath = request_.source / file.relativePath;
-            std::vector<std::filesystem::path> copyPaths;
-            for (const auto& reelFolder : reelFolders_) {
-                copyPaths.push_back(reelFolder / file.relativePath);
+
+            // A destination that cannot take this file gets its reason here
+            // and no copy; the others go on.
+            std::vector<DestinationResult> results;
+            for (std::size_t k = 0; k < drives_.size(); ++k) {
+                const auto copyPath = drives_[k].reelFolder() / file.relativePath;
+                results.push_back(DestinationResult{request_.destinations[k], copyPath,
+                                                    std::nullopt, false, std::nullopt});
+                refuseCopyOntoSource(k, sourcePath, copyPath);
             }
-            refuseCopiesOntoSource(sourcePath, copyPaths);
-            for (const auto& copyPath : copyPaths) {
-                createDirectories(copyPath.parent_path());
+            std::vector<CopyTarget> targets;
+            for (std::size_t k = 0; k < drives_.size(); ++k) {
+                if (!drives_[k].lost() && !drives_[k].makeFoldersFor(file.relativePath)) {
+                    drives_[k].markLost(OffloadError::driveGone(drives_[k].destination()).what());
+                }
+                if (drives_[k].lost()) {
+                    results[k].error = *drives_[k].lost();
+                } else {
+                    targets.push_back(CopyTarget{k, results[k].writtenURL, {}});
+                }
             }
-            const std::string sourceHash = copy(sourcePath, file.filename(), copyPaths);
-            applyMetadata(file, copyPaths);
+            const SourceRead source =
+                copy(sourcePath, static_cast<std::size_t>(index), targets, results);
 
             report(Phase::verifying, file.relativePath, index, fileCount, bytesDone, totalBytes);
-            std::vector<DestinationResult> results;
-            for (std::size_t k = 0; k < copyPaths.size(); ++k) {
+            for (std::size_t k = 0; k < drives_.size(); ++k) {
                 pollCancellation();
-                results.push_back(verify(k, copyPaths[k], sourceHash));
+                if (results[k].error) {
+                    continue;
+                }
+                if (source.changed) {
+                    results[k].error = OffloadError::changedWhileCopied(file.relativePath).what();
+                    continue;
+                }
+                verify(drives_[k], results[k], source.digest);
             }
-            verifications.push_back(FileVerification{file, sourceHash, std::move(results)});
+            verifications.push_back(FileVerification{file, source.digest, std::move(results)});
             bytesDone += file.size;
         }
 
@@ -114,14 +135,10 @@ public:
                              std::move(verifications),
                              startedAt,
                              std::chrono::system_clock::now(),
-                             scan.unreadableFolders};
-        const MHLWriter writer{"corvessa", std::string(DITKitVersion)};
-        for (const auto& reelFolder : reelFolders_) {
-            try {
-                writer.write(result, reelFolder);
-            } catch (const std::exception&) {
-                // One unwritable hash list must not cost the others or the result.
-            }
+                             scan.unreadableFolders,
+                             {}};
+        for (const auto& drive : drives_) {
+            result.destinationOutcomes.push_back(finish(drive, result));
         }
         report(Phase::done, std::nullopt, fileCount, fileCount, bytesDone, totalBytes);
         return result;
@@ -142,33 +159,41 @@ private:
         }
     }
 
+    /// A card file at the top that bears the hash list's name would have its
+    /// copy replaced by our list. Letter case is ignored: on the drives that
+    /// ignore it, the two names are one file.
+    void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan) const {
+        const std::string hashList = MHLWriter::fileName(request_.reelName);
+        for (const auto& file : scan.files) {
+            if (equalIgnoringLetterCase(file.relativePath, hashList)) {
+                throw OffloadError::cardHoldsHashList(file.relativePath);
+            }
+        }
+    }
+
     /// Refuses, before anything is created, a destination whose reel folder
     /// would be on the card, or that holds a finished offload of this reel;
-    /// then creates every reel folder and refuses two that are one folder.
-    void prepareReelFolders() {
+    /// then makes every reel folder and refuses two that are one folder.
+    void prepareDestinations() {
         for (const auto& destination : request_.destinations) {
-            reelFolders_.push_back(destination / request_.reelName);
-            if (guard_->encloses(reelFolders_.back())) {
+            if (guard_->encloses(destination / request_.reelName)) {
                 throw OffloadError::destinationNotWritable(destination);
             }
         }
         const std::string hashList = MHLWriter::fileName(request_.reelName);
-        for (std::size_t k = 0; k < reelFolders_.size(); ++k) {
-            if (somethingStandsAt(reelFolders_[k] / hashList)) {
-                throw OffloadError::reelAlreadyOffloaded(request_.destinations[k],
-                                                         request_.reelName);
+        for (const auto& destination : request_.destinations) {
+            if (somethingStandsAt(destination / request_.reelName / hashList)) {
+                throw OffloadError::reelAlreadyOffloaded(destination, request_.reelName);
             }
         }
-        for (std::size_t k = 0; k < reelFolders_.size(); ++k) {
-            try {
-                createDirectories(reelFolders_[k]);
-            } catch (const FileSystemError&) {
-                throw OffloadError::destinationNotWritable(request_.destinations[k]);
-            }
+        drives_.reserve(request_.destinations.size());
+        for (const auto& destination : request_.destinations) {
+            drives_.emplace_back(destination, request_.reelName);
         }
-        for (std::size_t k = 1; k < reelFolders_.size(); ++k) {
+        for (std::size_t k = 1; k < drives_.size(); ++k) {
             for (std::size_t earlier = 0; earlier < k; ++earlier) {
-                if (SourceGuard::isSameFile(reelFolders_[k], reelFolders_[earlier])) {
+                if (SourceGuard::isSameFile(drives_[k].reelFolder(),
+                                            drives_[earlier].reelFolder())) {
                     throw OffloadError::duplicateDestination(request_.destinations[k]);
                 }
             }
@@ -176,43 +201,111 @@ private:
     }
 
     /// A link inside a reel folder can still lead a copy path onto the card.
-    void refuseCopiesOntoSource(const std::filesystem::path& sourcePath,
-                                const std::vector<std::filesystem::path>& copyPaths) {
-        for (std::size_t k = 0; k < copyPaths.size(); ++k) {
-            if (guard_->encloses(copyPaths[k].parent_path()) ||
-                SourceGuard::isSameFile(copyPaths[k], sourcePath)) {
-                throw OffloadError::destinationNotWritable(request_.destinations[k]);
-            }
+    void refuseCopyOntoSource(std::size_t k, const std::filesystem::path& sourcePath,
+                              const std::filesystem::path& copyPath) {
+        if (guard_->encloses(copyPath.parent_path()) ||
+            SourceGuard::isSameFile(copyPath, sourcePath)) {
+            throw OffloadError::destinationNotWritable(request_.destinations[k]);
         }
     }
 
-    /// Reads the source once; every chunk is hashed once and then written to
-    /// each copy in turn. Returns the source digest.
-    std::string copy(const std::filesystem::path& sourcePath, const std::string& fileName,
-                     const std::vector<std::filesystem::path>& copyPaths) {
-        FileDescriptor source(::open(sourcePath.c_str(), O_RDONLY | O_CLOEXEC));
+    /// Opens the source without blocking and without following a link: a
+    /// FIFO put in a file's place would block the open beyond any cancel.
+    FileDescriptor openSource(const std::filesystem::path& sourcePath,
+                              const std::string& fileName) const {
+        FileDescriptor source(
+            ::open(sourcePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
         if (!source) {
             throw OffloadError::readFailed(fileName, "could not open");
         }
+        struct stat properties {};
+        if (::fstat(source.get(), &properties) != 0 || !S_ISREG(properties.st_mode)) {
+            throw OffloadError::readFailed(fileName, "not a regular file");
+        }
+        ::fcntl(source.get(), F_SETFL, ::fcntl(source.get(), F_GETFL) & ~O_NONBLOCK);
         ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+        return source;
+    }
 
-        // All copies exist, empty, before the first byte is read. What stands
-        // at a copy path is unlinked, never removed recursively: a folder
-        // there stays and makes the exclusive create fail.
-        std::vector<FileDescriptor> copies;
-        copies.reserve(copyPaths.size());
-        for (const auto& copyPath : copyPaths) {
-            ::unlink(copyPath.c_str());
-            FileDescriptor copyFile(
-                ::open(copyPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-            if (!copyFile) {
-                throw OffloadError::writeFailed(copyPath, "could not create file");
+    /// The file of this run whose copy the copy of file `index` would
+    /// replace: the same file by device and inode (a destination inside
+    /// another), or on a drive that ignores letter case the same name.
+    std::optional<std::size_t> collidingFile(const CopyTarget& target, std::size_t index) const {
+        if (drives_[target.destination].ignoresLetterCase()) {
+            const auto& names = namesWritten_[target.destination];
+            const auto found = names.find(uppercased((*files_)[index].relativePath));
+            if (found != names.end()) {
+                return found->second;
             }
-            copies.push_back(std::move(copyFile));
+        }
+        struct stat existing {};
+        if (::lstat(target.path.c_str(), &existing) == 0) {
+            const auto written = writtenCopies_.find({existing.st_dev, existing.st_ino});
+            if (written != writtenCopies_.end()) {
+                return written->second;
+            }
+        }
+        return std::nullopt;
+    }
+
+    /// Makes the empty copy of `target`, unless its path leads to a copy
+    /// that this run already wrote: that copy is never replaced, and the
+    /// collision is recorded instead. Returns false when no copy was made.
+    bool createCopy(CopyTarget& target, std::size_t index, DestinationResult& result) {
+        if (const auto earlier = collidingFile(target, index)) {
+            result.error =
+                OffloadError::nameCollision(target.path, (*files_)[*earlier].relativePath).what();
+            return false;
+        }
+        // What stands at a copy path is unlinked, never removed recursively:
+        // a folder there stays and makes the exclusive create fail.
+        ::unlink(target.path.c_str());
+        target.file.reset(
+            ::open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!target.file) {
+            throw OffloadError::writeFailed(target.path, "could not create file");
+        }
+        DestinationDrive& drive = drives_[target.destination];
+        if (!drive.holds(target.file.get())) {
+            // The drive left; the empty file is on whatever took its place.
+            target.file.reset();
+            ::unlink(target.path.c_str());
+            drive.markLost(OffloadError::driveGone(drive.destination()).what());
+            result.error = *drive.lost();
+            return false;
+        }
+        struct stat created {};
+        ::fstat(target.file.get(), &created);
+        writtenCopies_.emplace(std::make_pair(created.st_dev, created.st_ino), index);
+        if (drive.ignoresLetterCase()) {
+            namesWritten_[target.destination].emplace(uppercased((*files_)[index].relativePath),
+                                                      index);
+        }
+        return true;
+    }
+
+    /// Reads the source once; every chunk is hashed once and then written to
+    /// each copy in turn. Each copy then gets the source's time and is flushed
+    /// to its drive, so the read-back reads what the drive holds and a power
+    /// cut cannot take back what is called verified.
+    SourceRead copy(const std::filesystem::path& sourcePath, std::size_t index,
+                    std::vector<CopyTarget>& targets, std::vector<DestinationResult>& results) {
+        const MediaFile& file = (*files_)[index];
+        const std::string fileName = file.filename();
+        FileDescriptor source = openSource(sourcePath, fileName);
+
+        // All copies exist, empty, before the first byte is read.
+        std::vector<CopyTarget> open;
+        open.reserve(targets.size());
+        for (auto& target : targets) {
+            if (createCopy(target, index, results[target.destination])) {
+                open.push_back(std::move(target));
+            }
         }
 
         auto hasher = makeHasher(request_.algorithm);
         unsigned char* const buffer = buffer_.get();
+        std::int64_t bytesRead = 0;
         for (;;) {
             pollCancellation();
             const ssize_t count = ::read(source.get(), buffer, bufferSize_);
@@ -227,41 +320,83 @@ private:
             }
             const auto size = static_cast<std::size_t>(count);
             hasher->update(buffer, size);
-            for (std::size_t k = 0; k < copies.size(); ++k) {
-                if (!writeAll(copies[k].get(), buffer, size)) {
-                    throw OffloadError::writeFailed(copyPaths[k], systemMessage(errno));
+            bytesRead += count;
+            for (const auto& target : open) {
+                if (!writeAll(target.file.get(), buffer, size)) {
+                    throw OffloadError::writeFailed(target.path, systemMessage(errno));
                 }
             }
         }
-        return hasher->finalizeHex();
-    }
 
-    /// Failures are ignored: a copy with today's time is still a good copy.
-    void applyMetadata(const MediaFile& file, const std::vector<std::filesystem::path>& copyPaths) {
-        if (!file.modificationDate) {
-            return;
-        }
-        const struct timespec times[2] = {{0, UTIME_OMIT}, timespecOf(*file.modificationDate)};
-        for (const auto& copyPath : copyPaths) {
-            ::utimensat(AT_FDCWD, copyPath.c_str(), times, AT_SYMLINK_NOFOLLOW);
-        }
-    }
-
-    DestinationResult verify(std::size_t destinationIndex, const std::filesystem::path& copyPath,
-                             const std::string& sourceHash) {
-        DestinationResult result{request_.destinations[destinationIndex], copyPath, std::nullopt,
-                                 false, std::nullopt};
-        try {
-            auto hasher = makeHasher(request_.algorithm);
-            if (!readBack_->hash(copyPath, *hasher)) {
-                throw OffloadError::readFailed(copyPath.filename().string(), "could not open");
+        // Both times are set: some FUSE file systems ignore a modification
+        // time that comes without an access time.
+        if (file.modificationDate) {
+            const struct timespec times[2] = {file.modificationDate->timespec(),
+                                              file.modificationDate->timespec()};
+            for (const auto& target : open) {
+                ::futimens(target.file.get(), times); // a copy with today's time is still good
             }
-            result.readBackHash = hasher->finalizeHex();
-            result.matches = *result.readBackHash == sourceHash;
+        }
+        for (const auto& target : open) {
+            if (::fsync(target.file.get()) != 0) {
+                throw OffloadError::writeFailed(target.path, systemMessage(errno));
+            }
+        }
+
+        struct stat after {};
+        const bool changed = bytesRead != file.size || ::fstat(source.get(), &after) != 0 ||
+                             after.st_size != file.size ||
+                             (file.modificationDate &&
+                              FileTime::fromTimespec(after.st_mtim) != *file.modificationDate);
+        return SourceRead{hasher->finalizeHex(), changed};
+    }
+
+    void verify(const DestinationDrive& drive, DestinationResult& result,
+                const std::string& sourceHash) {
+        try {
+            result.readFromDevice = drive.prepareReadBack();
+            auto hasher = makeHasher(request_.algorithm);
+            switch (readBack_->hash(result.writtenURL, *hasher, drive.device())) {
+            case DeviceReadBack::Outcome::read:
+                result.readBackHash = hasher->finalizeHex();
+                result.matches = *result.readBackHash == sourceHash;
+                return;
+            case DeviceReadBack::Outcome::couldNotOpen:
+                throw OffloadError::readFailed(result.writtenURL.filename().string(),
+                                               "could not open");
+            case DeviceReadBack::Outcome::elsewhere:
+                throw OffloadError::driveGone(drive.destination());
+            }
         } catch (const std::runtime_error& error) {
             result.error = error.what();
         }
-        return result;
+    }
+
+    /// Flushes the destination's folders and writes its hash list, last, so
+    /// that a list on the drive always means the copies are there too.
+    DestinationOutcome finish(const DestinationDrive& drive, const OffloadResult& result) const {
+        DestinationOutcome outcome{drive.destination(), std::nullopt, std::nullopt};
+        if (drive.lost() || !drive.isThere()) {
+            outcome.problem =
+                drive.lost().value_or(OffloadError::driveGone(drive.destination()).what());
+            return outcome;
+        }
+        try {
+            drive.syncFolders();
+            const MHLWriter writer{"corvessa", std::string(DITKitVersion)};
+            const auto list = writer.write(result, drive.reelFolder());
+            struct stat properties {};
+            if (::stat(list.c_str(), &properties) != 0 || properties.st_dev != drive.device()) {
+                outcome.problem = OffloadError::driveGone(drive.destination()).what();
+                return outcome;
+            }
+            outcome.hashList = list;
+        } catch (const std::exception& error) {
+            // One unwritable hash list must not cost the others or the result.
+            outcome.problem = "No hash list was written to " + plainPathText(drive.destination()) +
+                              ": " + error.what();
+        }
+        return outcome;
     }
 
     const OffloadRequest& request_;
@@ -270,7 +405,13 @@ private:
     const OffloadEngine::ProgressCallback& progress_;
 
     std::optional<SourceGuard> guard_;
-    std::vector<std::filesystem::path> reelFolders_;
+    std::vector<DestinationDrive> drives_;
+    const std::vector<MediaFile>* files_ = nullptr;
+    /// Every copy this run wrote, by device and inode, with its file's index.
+    std::map<std::pair<dev_t, ino_t>, std::size_t> writtenCopies_;
+    /// Per destination that ignores letter case: its copies' upper-cased
+    /// relative paths, with their files' indexes.
+    std::vector<std::unordered_map<std::string, std::size_t>> namesWritten_;
     std::unique_ptr<unsigned char[]> buffer_;
     std::optional<DeviceReadBack> readBack_;
 };

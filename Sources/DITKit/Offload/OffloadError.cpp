@@ -71,4 +71,32 @@ OffloadError OffloadError::duplicateDestination(const std::filesystem::path& des
                             plainPathText(destination));
 }
 
+OffloadError OffloadError::cardHoldsHashList(const std::string& fileName) {
+    return OffloadError(Case::cardHoldsHashList,
+                        "The card holds a file named " + fileName +
+                            " at its top, and the offload's hash list of that name would "
+                            "replace its copy: choose another reel name.");
+}
+
+OffloadError OffloadError::driveGone(const std::filesystem::path& destination) {
+    return OffloadError(Case::driveGone, "The drive of " + plainPathText(destination) +
+                                             " is gone: it was unmounted or disconnected "
+                                             "during the offload.");
+}
+
+OffloadError OffloadError::nameCollision(const std::filesystem::path& copy,
+                                         const std::string& writtenRelativePath) {
+    return OffloadError(Case::nameCollision,
+                        "Not copied: " + plainPathText(copy) + " is the copy of " +
+                            writtenRelativePath +
+                            " that this offload already wrote (the drive does not tell "
+                            "upper-case and lower-case names apart, or one destination lies "
+                            "inside another).");
+}
+
+OffloadError OffloadError::changedWhileCopied(const std::string& relativePath) {
+    return OffloadError(Case::changedWhileCopied,
+                        relativePath + " changed while being copied: offload the card again.");
+}
+
 } // namespace DITKit

@@ -18,7 +18,11 @@ public:
         cancelled,
         invalidReelName,
         reelAlreadyOffloaded,
-        duplicateDestination
+        duplicateDestination,
+        cardHoldsHashList,
+        driveGone,
+        nameCollision,
+        changedWhileCopied
     };
 
     /// "Source not found or not a directory: <path>"
@@ -44,6 +48,24 @@ public:
     /// Two destinations whose reel folders are one folder would count one
     /// copy as two verified copies.
     static OffloadError duplicateDestination(const std::filesystem::path& destination);
+
+    /// The card holds, at its top, a file of the hash list's name: its copy
+    /// would be replaced by the offload's own list in every destination.
+    static OffloadError cardHoldsHashList(const std::string& fileName);
+
+    // The errors below are not thrown: they are recorded for one destination
+    // or one copy, and the run goes on with the others.
+
+    /// The destination's drive left during the run (unmounted or
+    /// disconnected): what is written there by name would land elsewhere.
+    static OffloadError driveGone(const std::filesystem::path& destination);
+    /// A copy path that leads to a copy this run already wrote: replacing
+    /// it would destroy that verified copy.
+    static OffloadError nameCollision(const std::filesystem::path& copy,
+                                      const std::string& writtenRelativePath);
+    /// The source file's bytes, size or modification time changed between
+    /// the scan and the end of its copy.
+    static OffloadError changedWhileCopied(const std::string& relativePath);
 
     Case kind() const noexcept { return case_; }
 

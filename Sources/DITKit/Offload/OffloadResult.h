@@ -24,8 +24,14 @@ struct DestinationResult {
     std::optional<std::string> readBackHash;
     /// `readBackHash` is present and equals the source digest as text.
     bool matches = false;
-    /// Why the read-back failed; absent when it succeeded.
+    /// Why the read-back failed, or why no copy was made; absent when the
+    /// read-back succeeded.
     std::optional<std::string> error;
+    /// The read-back reached the drive itself. False when it could only go
+    /// through a cache in front of the drive (a FUSE file system whose block
+    /// cache could not be emptied): the digest then proves only what memory
+    /// holds, and the copy does not count as verified on the drive.
+    bool readFromDevice = true;
 
     friend bool operator==(const DestinationResult&, const DestinationResult&) = default;
 };
@@ -48,6 +54,43 @@ struct FileVerification {
     friend bool operator==(const FileVerification&, const FileVerification&) = default;
 };
 
+/// What one destination holds at the end of a run, beyond its copies.
+struct DestinationOutcome {
+    /// The destination folder exactly as the request names it.
+    std::filesystem::path destination;
+    /// The hash list written into its reel folder; absent when it could not be.
+    std::optional<std::filesystem::path> hashList;
+    /// Why the destination is not a complete backup on its drive (its drive
+    /// left, its hash list or its folders could not be written and flushed),
+    /// as a sentence that names it; absent when nothing went wrong there.
+    std::optional<std::string> problem;
+
+    friend bool operator==(const DestinationOutcome&, const DestinationOutcome&) = default;
+};
+
+/// Whether the card is backed up: the one answer that the report, the result
+/// page and the erase gate all give.
+struct OffloadVerdict {
+    std::size_t fileCount = 0;
+    /// Files not verified on every destination.
+    std::size_t failedFiles = 0;
+    /// Card folders the scan passed over: nothing in them was copied.
+    std::size_t unreadableFolders = 0;
+    /// The destinations, in request order, that hold a complete backup: a
+    /// copy of every file verified from the drive, and the hash list.
+    std::vector<std::filesystem::path> completeDestinations;
+    /// Why each other destination is not a complete backup, where the failed
+    /// files alone do not say it: one sentence each, in request order.
+    std::vector<std::string> destinationProblems;
+
+    /// At least one file, every one verified on every destination, nothing
+    /// passed over, and every destination a complete backup.
+    bool verified() const noexcept {
+        return fileCount > 0 && failedFiles == 0 && unreadableFolders == 0 &&
+               destinationProblems.empty();
+    }
+};
+
 /// The outcome of one offload.
 struct OffloadResult {
     OffloadRequest request;
@@ -59,6 +102,8 @@ struct OffloadResult {
     /// Folders of the card the scan could not open: nothing in them was
     /// copied, so the card still holds footage that no backup has.
     std::vector<std::string> unreadableFolders;
+    /// One per destination of the request, in request order.
+    std::vector<DestinationOutcome> destinationOutcomes;
 
     /// The files that are not verified, in order.
     std::vector<FileVerification> failures() const {
@@ -74,6 +119,9 @@ struct OffloadResult {
                std::all_of(files.begin(), files.end(),
                            [](const FileVerification& file) { return file.verified(); });
     }
+
+    /// Whether the card is backed up, and on which destinations.
+    OffloadVerdict verdict() const;
 
     std::int64_t totalBytes() const {
         std::int64_t total = 0;

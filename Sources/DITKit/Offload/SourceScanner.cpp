@@ -17,11 +17,6 @@
 namespace DITKit {
 namespace {
 
-Timestamp timestampOf(const struct timespec& time) {
-    return Timestamp(std::chrono::duration_cast<Timestamp::duration>(
-        std::chrono::seconds(time.tv_sec) + std::chrono::nanoseconds(time.tv_nsec)));
-}
-
 struct DirectoryCloser {
     void operator()(DIR* directory) const noexcept { ::closedir(directory); }
 };
@@ -85,7 +80,7 @@ private:
         }
         if (S_ISREG(properties.st_mode)) {
             files_.push_back(MediaFile{relativePath, static_cast<std::int64_t>(properties.st_size),
-                                       timestampOf(properties.st_mtim)});
+                                       FileTime::fromTimespec(properties.st_mtim)});
         } else if (S_ISDIR(properties.st_mode)) {
             FileDescriptor child(
                 ::openat(folder, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));

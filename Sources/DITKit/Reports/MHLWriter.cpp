@@ -83,7 +83,7 @@ std::filesystem::path MHLWriter::write(const OffloadResult& result,
         text(result, UserIdentity::current(), std::chrono::system_clock::now());
     // A cut-off list would still mark the reel as finished there.
     const auto path = folder / fileName(result.request.reelName);
-    writeWholeFile(path, contents);
+    replaceFileDurably(path, contents);
     return path;
 }
 

@@ -24,9 +24,11 @@ struct MHLWriter {
     std::string toolName;
     std::string toolVersion;
 
-    /// Writes the list into `folder` under `fileName(reel name)`, straight
-    /// into that file, replacing one of that name. Returns its path; throws
-    /// FileSystemError when it cannot be written.
+    /// Writes the list into `folder` under `fileName(reel name)`, replacing
+    /// one of that name. The list is written under a passing name and then
+    /// renamed, both flushed to the drive, so a run killed or a power cut
+    /// mid-write never leaves a cut-off list that marks the reel as finished.
+    /// Returns its path; throws FileSystemError when it cannot be written.
     std::filesystem::path write(const OffloadResult& result,
                                 const std::filesystem::path& folder) const;
 

@@ -38,12 +38,16 @@ Report Report::offload(const OffloadResult& result, const std::optional<std::str
     summary.emplace_back("Files", std::to_string(result.files.size()));
     summary.emplace_back("Total size", humanBytes(result.totalBytes()));
     summary.emplace_back("Checksum", checksum);
-    summary.emplace_back("Verified", result.allVerified()
+    const auto verdict = result.verdict();
+    summary.emplace_back("Verified", verdict.verified()
                                          ? "ALL FILES VERIFIED ✓"
-                                         : std::to_string(result.failures().size()) + " FAILED ✗");
+                                         : std::to_string(verdict.failedFiles) + " FAILED ✗");
     if (!result.unreadableFolders.empty()) {
         summary.emplace_back("Unreadable folders (not copied)",
                              joined(result.unreadableFolders, ", "));
+    }
+    if (!verdict.destinationProblems.empty()) {
+        summary.emplace_back("Backup problems", joined(verdict.destinationProblems, " "));
     }
     summary.emplace_back("Started", localDateTimeText(result.startedAt));
     summary.emplace_back("Finished", localDateTimeText(result.finishedAt));

@@ -67,7 +67,11 @@ std::string localDateText(Timestamp moment) {
 }
 
 std::string iso8601Text(Timestamp moment) {
-    const std::time_t seconds = secondsOf(moment);
+    return iso8601Text(FileTime{secondsOf(moment), 0});
+}
+
+std::string iso8601Text(FileTime time) {
+    const auto seconds = static_cast<std::time_t>(time.seconds);
     std::tm parts{};
     ::gmtime_r(&seconds, &parts);
     std::string text;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "DITKit/Support/FileTime.h"
+
 #include <chrono>
 #include <string>
 
@@ -17,5 +19,7 @@ std::string localDateText(Timestamp moment);
 /// ISO 8601 internet date-time in UTC without fractional seconds
 /// ("2025-05-01T14:03:09Z"), as the hash lists write it.
 std::string iso8601Text(Timestamp moment);
+/// The same for a file's time, whatever its year.
+std::string iso8601Text(FileTime time);
 
 } // namespace DITKit

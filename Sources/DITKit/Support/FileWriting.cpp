@@ -2,8 +2,10 @@
 
 #include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/Scratch.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -46,6 +48,52 @@ void writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
     // A network file system may report a failed write only at close.
     if (::close(file.release()) != 0 && errno != EINTR) {
         fail(errno);
+    }
+}
+
+void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+    const auto folder =
+        path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
+    // A fresh name each time, created exclusively: a file of any fixed name
+    // could be one that this folder already holds.
+    std::filesystem::path partial;
+    FileDescriptor file;
+    while (!file) {
+        std::string name = ".";
+        name += path.filename().string();
+        name += '.';
+        name += makeUUIDText();
+        name += ".partial";
+        partial = folder / name;
+        file.reset(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (!file && errno != EEXIST) {
+            throw FileSystemError::fromErrno(partial);
+        }
+    }
+    const auto fail = [&](int code, const std::filesystem::path& what) {
+        file.reset();
+        ::unlink(partial.c_str());
+        throw FileSystemError(code, what);
+    };
+    if (!writeAll(file.get(), bytes.data(), bytes.size())) {
+        fail(errno, path);
+    }
+    if (::fsync(file.get()) != 0) {
+        fail(errno, path);
+    }
+    if (::close(file.release()) != 0 && errno != EINTR) {
+        fail(errno, path);
+    }
+    if (::rename(partial.c_str(), path.c_str()) != 0) {
+        fail(errno, path);
+    }
+    syncFolder(folder);
+}
+
+void syncFolder(const std::filesystem::path& folder) {
+    FileDescriptor fd(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd || ::fsync(fd.get()) != 0) {
+        throw FileSystemError::fromErrno(folder);
     }
 }
 

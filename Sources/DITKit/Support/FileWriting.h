@@ -15,4 +15,16 @@ bool writeAll(int fd, const void* bytes, std::size_t size) noexcept;
 /// cut-off document stays under its name. Throws FileSystemError.
 void writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 
+/// Replaces the file at `path` with `bytes` so that it is never seen cut
+/// off, also when the process dies mid-write or the power fails: the bytes
+/// go to a fresh hidden name in the same folder, are flushed to the drive,
+/// and that file is renamed over `path`; then the folder is flushed too.
+/// Nothing that already stands in the folder is overwritten but `path`.
+/// Throws FileSystemError (and leaves `path` as it was).
+void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
+/// Flushes a folder's entries (files created, renamed or removed in it) to
+/// the drive. Throws FileSystemError.
+void syncFolder(const std::filesystem::path& folder);
+
 } // namespace DITKit

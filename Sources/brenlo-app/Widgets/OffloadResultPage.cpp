@@ -62,6 +62,10 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     verification_->content()->addWidget(unreadableHeading_);
     unreadableList_ = listBox();
     verification_->content()->addLayout(unreadableList_);
+    problemsHeading_ = listHeading("Backup problems:");
+    verification_->content()->addWidget(problemsHeading_);
+    problemsList_ = listBox();
+    verification_->content()->addLayout(problemsList_);
     auto* reportRow = new QHBoxLayout;
     reportRow->setContentsMargins(0, 4, 0, 0);
     reportStatus_ = plainLabel({}, FontRole::caption, ColorRole::secondary);
@@ -104,6 +108,10 @@ QStringList OffloadResultPage::unreadableFolders() const {
     return textsOf(unreadableList_);
 }
 
+QStringList OffloadResultPage::backupProblems() const {
+    return textsOf(problemsList_);
+}
+
 void OffloadResultPage::refresh() {
     const auto& error = viewModel_->errorMessage();
     const auto& result = viewModel_->result();
@@ -117,10 +125,9 @@ void OffloadResultPage::refresh() {
         return;
     }
 
-    // A folder the scan could not open was never copied: whatever the copies
-    // of the other files say, the card is not all verified.
-    const bool allVerified = result->allVerified() && result->unreadableFolders.empty();
-    if (allVerified) {
+    // The same verdict as the report's and the erase gate's.
+    const auto verdict = result->verdict();
+    if (verdict.verified()) {
         verification_->setHeading("All Files Verified", "checkmark.seal.fill", ColorRole::green);
     } else {
         verification_->setHeading("Verification Problems", "exclamationmark.triangle.fill",
@@ -145,6 +152,12 @@ void OffloadResultPage::refresh() {
     }
     unreadableHeading_->setVisible(!unreadable.isEmpty());
     showList(unreadableList_, shownUnreadable_, unreadable);
+    QStringList problems;
+    for (const auto& problem : verdict.destinationProblems) {
+        problems << QString::fromStdString(problem);
+    }
+    problemsHeading_->setVisible(!problems.isEmpty());
+    showList(problemsList_, shownProblems_, problems);
 
     const auto& reportStatus = viewModel_->reportStatus();
     reportStatus_->setVisible(reportStatus.has_value());

@@ -30,11 +30,14 @@ public:
     /// Files, size, drives and checksum.
     const std::vector<SymbolLabel*>& badges() const { return badges_; }
     /// "Failed files:" and one line per file; then the folders the scan
-    /// could not open, the same way.
+    /// could not open, and the destinations that are no backup, the same way.
     QLabel* failedFilesHeading() const { return failedHeading_; }
     QStringList failedFiles() const;
     QLabel* unreadableFoldersHeading() const { return unreadableHeading_; }
     QStringList unreadableFolders() const;
+    /// Destinations that do not count as backups, and why.
+    QLabel* backupProblemsHeading() const { return problemsHeading_; }
+    QStringList backupProblems() const;
     QLabel* reportStatus() const { return reportStatus_; }
     QPushButton* saveReportButton() const { return saveReport_; }
     Card* erasePanel() const { return erase_; }
@@ -62,6 +65,9 @@ private:
     QLabel* unreadableHeading_;
     QVBoxLayout* unreadableList_;
     QStringList shownUnreadable_;
+    QLabel* problemsHeading_;
+    QVBoxLayout* problemsList_;
+    QStringList shownProblems_;
     QLabel* reportStatus_;
     QPushButton* saveReport_;
     Card* erase_;

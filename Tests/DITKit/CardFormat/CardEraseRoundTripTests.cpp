@@ -1,6 +1,6 @@
 #include "DITKit/CardFormat/CardFormatter.h"
 #include "DITKit/CardFormat/Drives.h"
-#include "DITKit/CardFormat/MountTable.h"
+#include "DITKit/Support/MountTable.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "TestSupport/TestSupport.h"
 
@@ -127,6 +127,10 @@ OffloadResult verifiedOffload(const fs::path& card, const std::vector<fs::path>&
                                   {}});
         }
         result.files.push_back(verification);
+    }
+    for (const auto& backup : backups) {
+        result.destinationOutcomes.push_back(DestinationOutcome{
+            backup, backup / result.request.reelName / "A001_2025-05-01.mhl", std::nullopt});
     }
     return result;
 }

@@ -119,6 +119,10 @@ public:
             }
             result.files.push_back(file);
         }
+        for (const auto& destination : result.request.destinations) {
+            result.destinationOutcomes.push_back(
+                DestinationOutcome{destination, destination / "list.mhl", std::nullopt});
+        }
         auto gate = formatter().gate(result, 2);
         EXPECT_TRUE(gate.eligible) << gate.reason;
         return gate;

@@ -30,6 +30,10 @@ struct GateCase {
     std::optional<DriveNumber> cardDrive = 1;
     /// The last file has no copy at all in the last destination.
     bool lastCopyMissing = false;
+    /// The last destination got no hash list.
+    bool lastHashListMissing = false;
+    /// The last destination's copies were read back through a cache.
+    bool lastReadThroughCache = false;
 };
 
 OffloadResult offload(const GateCase& row) {
@@ -54,7 +58,18 @@ OffloadResult offload(const GateCase& row) {
         if (row.lastCopyMissing && index + 1 == row.files) {
             file.destinations.pop_back();
         }
+        if (row.lastReadThroughCache) {
+            file.destinations.back().readFromDevice = false;
+        }
         result.files.push_back(file);
+    }
+    for (const auto& backup : row.backups) {
+        result.destinationOutcomes.push_back(
+            DestinationOutcome{backup.folder, backup.folder / "A001/A001.mhl", std::nullopt});
+    }
+    if (row.lastHashListMissing) {
+        result.destinationOutcomes.back() = DestinationOutcome{
+            row.backups.back().folder, std::nullopt, "No hash list was written to /b: full."};
     }
     return result;
 }
@@ -144,6 +159,29 @@ TEST(CardFormatterGate, CountsVerifiedCopiesOnIndependentDrivesOnly) {
          1,
          true},
         {"a higher minimum", {{"/a", 2}, {"/b", 3}}, 4, 0, 3, false, only(2, 3), 2},
+        {"a destination without its hash list",
+         {{"/a", 2}, {"/b", 3}},
+         4,
+         0,
+         2,
+         false,
+         only(1, 2),
+         1,
+         1,
+         false,
+         true},
+        {"a destination read back through a cache, not from its drive",
+         {{"/a", 2}, {"/b", 3}},
+         4,
+         0,
+         2,
+         false,
+         only(1, 2),
+         1,
+         1,
+         false,
+         false,
+         true},
     };
     for (const auto& row : rows) {
         const auto result = offload(row);

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <fcntl.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace DITKit;
@@ -24,7 +25,7 @@ std::string digestOf(std::string_view bytes) {
 
 std::string readBackDigest(DeviceReadBack& readBack, const std::filesystem::path& file) {
     auto hasher = makeHasher(HashAlgorithm::xxhash64);
-    EXPECT_TRUE(readBack.hash(file, *hasher)) << file;
+    EXPECT_EQ(readBack.hash(file, *hasher), DeviceReadBack::Outcome::read) << file;
     return hasher->finalizeHex();
 }
 
@@ -54,14 +55,17 @@ TEST(DeviceReadBack, ReadsEveryByteWhateverTheSizeAndMethod) {
     EXPECT_EQ(DeviceReadBack(4194304).chunkSize(), 4194304u);
 }
 
-TEST(DeviceReadBack, AFileThatCannotBeOpenedIsReportedAsSuch) {
+TEST(DeviceReadBack, AFileThatCannotBeOpenedOrLiesElsewhereIsReportedAsSuch) {
     TemporaryFolder temp;
     TestSupport::writeFile(temp / "file", "x");
     for (const auto method : {Method::automatic, Method::flushAndDrop}) {
         DeviceReadBack readBack(4096, method);
         auto hasher = makeHasher(HashAlgorithm::xxhash64);
-        EXPECT_FALSE(readBack.hash(temp / "missing", *hasher));
-        EXPECT_FALSE(readBack.hash(temp / "file/below", *hasher));
+        EXPECT_EQ(readBack.hash(temp / "missing", *hasher), DeviceReadBack::Outcome::couldNotOpen);
+        EXPECT_EQ(readBack.hash(temp / "file/below", *hasher),
+                  DeviceReadBack::Outcome::couldNotOpen);
+        EXPECT_EQ(readBack.hash(temp / "file", *hasher, makedev(0, 0)),
+                  DeviceReadBack::Outcome::elsewhere);
     }
 }
 

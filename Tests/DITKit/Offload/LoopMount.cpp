@@ -1,6 +1,6 @@
 #include "LoopMount.h"
 
-#include "DITKit/Support/ProcessRunner.h"
+#include "TestSupport/TestSupport.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -10,17 +10,12 @@ namespace {
 
 bool runQuietly(const std::filesystem::path& tool, const std::vector<std::string>& arguments,
                 std::string& whyNot) {
-    DITKit::ProcessRequest request;
-    request.executable = tool;
-    request.arguments = arguments;
-    request.standardOutput = DITKit::ProcessOutput::capture();
-    request.standardError = DITKit::ProcessOutput::capture();
     try {
-        const auto result = DITKit::runProcess(request);
-        if (result.succeeded()) {
+        const auto [status, output] = TestSupport::runToolForStatus(tool, arguments);
+        if (status == 0) {
             return true;
         }
-        whyNot = tool.filename().string() + " failed: " + result.standardError;
+        whyNot = tool.filename().string() + " failed: " + output;
     } catch (const std::exception& error) {
         whyNot = error.what();
     }
@@ -30,7 +25,8 @@ bool runQuietly(const std::filesystem::path& tool, const std::vector<std::string
 } // namespace
 
 std::unique_ptr<LoopMount> LoopMount::make(const std::filesystem::path& workFolder,
-                                           std::size_t mebibytes, std::string& whyNot) {
+                                           std::size_t mebibytes, std::string& whyNot,
+                                           const std::string& options) {
     if (::geteuid() != 0) {
         whyNot = "mounting a loop device needs root";
         return nullptr;
@@ -52,16 +48,28 @@ std::unique_ptr<LoopMount> LoopMount::make(const std::filesystem::path& workFold
         return nullptr;
     }
     if (!runQuietly("/usr/sbin/mkfs.ext4", {"-q", "-F", "-b", "4096", image.string()}, whyNot) ||
-        !runQuietly("/usr/bin/mount", {"-o", "loop", image.string(), mountPoint.string()},
+        !runQuietly("/usr/bin/mount",
+                    {"-o", options.empty() ? "loop" : "loop," + options, image.string(),
+                     mountPoint.string()},
                     whyNot)) {
         return nullptr;
     }
     return std::unique_ptr<LoopMount>(new LoopMount(image, mountPoint));
 }
 
-LoopMount::~LoopMount() {
+bool LoopMount::unmount() {
     std::string ignored;
-    runQuietly("/usr/bin/umount", {mountPoint_.string()}, ignored);
+    mounted_ = mounted_ && !runQuietly("/usr/bin/umount", {mountPoint_.string()}, ignored);
+    return !mounted_;
+}
+
+bool LoopMount::remountReadOnly() {
+    std::string ignored;
+    return runQuietly("/usr/bin/mount", {"-o", "remount,ro", mountPoint_.string()}, ignored);
+}
+
+LoopMount::~LoopMount() {
+    unmount();
 }
 
 } // namespace OffloadTesting

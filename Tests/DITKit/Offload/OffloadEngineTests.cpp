@@ -126,19 +126,25 @@ TEST_F(OffloadEngineTest, ReadBackReadsTheCopyItself) {
 
 TEST_F(OffloadEngineTest, ACopyGoneBeforeItsReadBackIsRecordedAndTheRunGoesOn) {
     writeFile(card() / "clip.mov", "frames");
-    const auto result = run(request({backup(1), backup(2)}), 4096, [&](const auto& progress) {
+    const auto second = backup(2);
+    const auto result = run(request({backup(1), second}), 4096, [&](const auto& progress) {
         if (progress.phase == Phase::verifying) {
-            std::filesystem::remove_all(backup(2));
+            std::filesystem::remove_all(second / "A001");
         }
     });
     const auto& copies = result.files[0].destinations;
     EXPECT_TRUE(copies[0].matches);
-    EXPECT_EQ(copies[1], (DestinationResult{backup(2), backup(2) / "A001/clip.mov", std::nullopt,
-                                            false, "Failed reading clip.mov: could not open"}));
+    EXPECT_EQ(copies[1], (DestinationResult{second, second / "A001/clip.mov", std::nullopt, false,
+                                            "Failed reading clip.mov: could not open"}));
     EXPECT_EQ(result.failures().size(), 1u);
     EXPECT_EQ(reports.back().phase, Phase::done);
     EXPECT_TRUE(std::filesystem::exists(backup(1) / "A001/A001.mhl"));
-    EXPECT_FALSE(std::filesystem::exists(backup(2)));
+    EXPECT_FALSE(std::filesystem::exists(second / "A001")) << "a reel folder is never made again";
+    ASSERT_EQ(result.destinationOutcomes.size(), 2u);
+    EXPECT_EQ(result.destinationOutcomes[1].hashList, std::nullopt);
+    EXPECT_EQ(result.destinationOutcomes[1].problem,
+              "The drive of " + second.string() +
+                  " is gone: it was unmounted or disconnected during the offload.");
 }
 
 TEST_F(OffloadEngineTest, CancellingStopsAtEachPollAndLeavesWhatWasWritten) {
@@ -193,7 +199,7 @@ TEST_F(OffloadEngineTest, RequestAndScanFailuresComeFirst) {
     EXPECT_EQ(std::string(missing.what()),
               "Source not found or not a directory: " + card().string());
     EXPECT_EQ(reports, (std::vector<OffloadProgress>{{Phase::scanning, std::nullopt, 0, 0, 0, 0}}));
-    EXPECT_FALSE(std::filesystem::exists(backup(1)));
+    EXPECT_TRUE(std::filesystem::is_empty(backup(1)));
 }
 
 TEST_F(OffloadEngineTest, AnEmptyCardStillGetsReelFoldersAndHashLists) {
@@ -264,6 +270,9 @@ TEST_F(OffloadEngineTest, FailuresOfTheCopyEndTheRunWithTheirOwnError) {
         reports.clear();
         std::string text;
         try {
+            if (c.firstDestination == "backup 1") {
+                backup(1);
+            }
             run(request({temp / c.firstDestination, backup(2)}), 4096,
                 [&](const OffloadProgress& progress) {
                     if (c.onReport) {
@@ -315,6 +324,7 @@ TEST_F(OffloadEngineTest, AFullFileSystemFailsTheWriteWithItsOwnText) {
     }
     writeFile(card() / "clip.mov", TestSupport::patternBytes(16 * 1024 * 1024));
     const auto full = small->mountPoint() / "backup";
+    std::filesystem::create_directory(full);
     const auto error = runFailing(request({backup(1), full}), 1024 * 1024);
     EXPECT_EQ(error.kind(), OffloadError::Case::writeFailed);
     EXPECT_EQ(std::string(error.what()), "Failed writing to " + (full / "A001/clip.mov").string() +

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DITKit/CardFormat/CardFormatter.h"
 #include "DITKit/Hashing/HashAlgorithm.h"
 #include "DITKit/Offload/OffloadEngine.h"
 #include "DITKit/Offload/OffloadError.h"
@@ -30,12 +31,10 @@ inline std::string digestOf(HashAlgorithm algorithm, std::string_view bytes) {
     return hasher->finalizeHex();
 }
 
-inline Timestamp modificationTimeOf(const std::filesystem::path& path) {
+inline FileTime modificationTimeOf(const std::filesystem::path& path) {
     struct stat properties {};
     EXPECT_EQ(::stat(path.c_str(), &properties), 0) << path;
-    return Timestamp(std::chrono::duration_cast<Timestamp::duration>(
-        std::chrono::seconds(properties.st_mtim.tv_sec) +
-        std::chrono::nanoseconds(properties.st_mtim.tv_nsec)));
+    return FileTime::fromTimespec(properties.st_mtim);
 }
 
 inline void setModificationTime(const std::filesystem::path& path, long seconds, long nanoseconds) {
@@ -43,13 +42,26 @@ inline void setModificationTime(const std::filesystem::path& path, long seconds,
     ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
 }
 
+/// An erase gate that takes every folder for a drive of its own.
+inline CardFormatter everyFolderItsOwnDrive() {
+    CardFormatter::Platform platform;
+    platform.driveOf = [](const std::filesystem::path& folder) -> std::optional<DriveNumber> {
+        return std::hash<std::string>()(folder.string());
+    };
+    return CardFormatter(platform);
+}
+
 /// A card folder and backup folders in a fresh temporary folder, and an
 /// engine whose progress reports and cancellation polls are recorded.
 class OffloadEngineTest : public ::testing::Test {
 public:
     std::filesystem::path card() const { return temp / "card"; }
+    /// A backup folder, made when first named: the user picks folders that
+    /// exist, and the engine never makes a destination folder.
     std::filesystem::path backup(int number) const {
-        return temp / ("backup " + std::to_string(number));
+        const auto folder = temp / ("backup " + std::to_string(number));
+        std::filesystem::create_directories(folder);
+        return folder;
     }
 
     OffloadRequest request(std::vector<std::filesystem::path> destinations,

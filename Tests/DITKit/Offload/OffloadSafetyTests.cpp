@@ -97,7 +97,7 @@ TEST_F(OffloadEngineTest, RefusesReelNamesThatAreNotFolderNames) {
         const auto error = runFailing(request({backup(1)}, reelName));
         EXPECT_EQ(error.kind(), OffloadError::Case::invalidReelName);
         EXPECT_TRUE(reports.empty());
-        EXPECT_FALSE(std::filesystem::exists(backup(1)));
+        EXPECT_TRUE(std::filesystem::is_empty(backup(1)));
     }
     EXPECT_STREQ(OffloadError::invalidReelName(std::string("A\0/..", 5)).what(),
                  "Invalid reel name \"A\u2400/..\": use one or more folder names joined by "

@@ -88,18 +88,24 @@ TEST(SourceScanner, SortsByCodePointsAfterCanonicalComposition) {
               (std::vector<std::string>{"Z.mov", "e.mov", "f.mov", decomposedE, invalidUTF8}));
 }
 
-TEST(SourceScanner, KeepsTheModificationTimeToTheNanosecond) {
-    TemporaryFolder temp;
-    writeFile(temp / "card/clip.mov", "frames");
-    const struct timespec times[2] = {{0, UTIME_OMIT}, {1714564800, 123456789}};
-    ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "card/clip.mov").c_str(), times, 0), 0);
+// A camera with an unset clock writes dates far from today; a count of
+// nanoseconds would wrap them into other centuries. (ext4 keeps 1901 to 2446.)
+TEST(SourceScanner, KeepsTheModificationTimeToTheNanosecondInAnyCentury) {
+    const FileTime cases[]{{1714564800, 123456789},
+                           {10413792000, 999999999}, // 2300-01-01
+                           {14831769600, 1},         // 2440-01-01
+                           {0, 0}};
+    for (const auto& time : cases) {
+        SCOPED_TRACE(std::to_string(time.seconds) + "." + std::to_string(time.nanoseconds));
+        TemporaryFolder temp;
+        writeFile(temp / "card/clip.mov", "frames");
+        const struct timespec times[2] = {{0, UTIME_OMIT}, time.timespec()};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (temp / "card/clip.mov").c_str(), times, 0), 0);
 
-    const auto scan = SourceScanner().scan(temp / "card");
-    ASSERT_EQ(scan.files.size(), 1u);
-    const auto expected =
-        Timestamp(std::chrono::seconds(1714564800)) +
-        std::chrono::duration_cast<Timestamp::duration>(std::chrono::nanoseconds(123456789));
-    EXPECT_EQ(scan.files[0].modificationDate, expected);
+        const auto scan = SourceScanner().scan(temp / "card");
+        ASSERT_EQ(scan.files.size(), 1u);
+        EXPECT_EQ(scan.files[0].modificationDate, time);
+    }
 }
 
 TEST(SourceScanner, RecognisesTheCameraFromTheTopLevelAndHandlesAnEmptyCard) {

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace DITKit;
 using TestSupport::readFile;
 using TestSupport::writeFile;
@@ -18,7 +23,7 @@ Timestamp at(std::int64_t seconds, std::int64_t nanoseconds = 0) {
 }
 
 FileVerification entry(std::string relativePath, std::int64_t size,
-                       std::optional<Timestamp> modified, std::string sourceHash) {
+                       std::optional<FileTime> modified, std::string sourceHash) {
     return FileVerification{
         MediaFile{std::move(relativePath), size, modified}, std::move(sourceHash), {}};
 }
@@ -30,6 +35,7 @@ OffloadResult resultWith(std::vector<FileVerification> files,
                          std::move(files),
                          at(1714564800, 900000000), // fractions are dropped, not rounded
                          at(1714568461),
+                         {},
                          {}};
 }
 
@@ -48,25 +54,13 @@ const std::string creatorBlock = R"(<?xml version="1.0" encoding="UTF-8"?>
   </creatorinfo>
 )";
 
-/// Runs a tool that may fail; returns its exit status and standard output.
-std::pair<int, std::string> runChecked(const std::filesystem::path& tool,
-                                       const std::vector<std::string>& arguments) {
-    ProcessRequest request;
-    request.executable = tool;
-    request.arguments = arguments;
-    request.standardOutput = ProcessOutput::capture();
-    request.standardError = ProcessOutput::capture();
-    const auto result = runProcess(request);
-    return {result.status, result.standardOutput + result.standardError};
-}
-
 } // namespace
 
 TEST(MHLWriter, WritesTheHashListLineByLine) {
     const MHLWriter writer{"corvessa", "0.1.0"};
-    const auto result =
-        resultWith({entry("A/clip & <1>.mov", 10, at(1600000000, 999999999), "0a1b2c3d4e5f6789"),
-                    entry("it's \"quoted\".wav", 0, std::nullopt, "ef46db3751d8e999")});
+    const auto result = resultWith(
+        {entry("A/clip & <1>.mov", 10, FileTime{1600000000, 999999999}, "0a1b2c3d4e5f6789"),
+         entry("it's \"quoted\".wav", 0, std::nullopt, "ef46db3751d8e999")});
     EXPECT_EQ(writer.text(result, creator, hashDate), creatorBlock + R"(  <hash>
     <file>A/clip &amp; &lt;1&gt;.mov</file>
     <size>10</size>
@@ -84,6 +78,17 @@ TEST(MHLWriter, WritesTheHashListLineByLine) {
 )");
 
     EXPECT_EQ(writer.text(resultWith({}), creator, hashDate), creatorBlock + "</hashlist>\n");
+
+    // Dates beyond the reach of a nanosecond count keep their century.
+    for (const auto& [time, text] :
+         {std::pair{FileTime{10413792000, 5}, "2300-01-01T00:00:00Z"},
+          std::pair{FileTime{-11676096000, 0}, "1600-01-01T00:00:00Z"}}) {
+        EXPECT_NE(
+            writer.text(resultWith({entry("a", 1, time, "00ff")}), creator, hashDate)
+                .find("<lastmodificationdate>" + std::string(text) + "</lastmodificationdate>"),
+            std::string::npos)
+            << text;
+    }
 
     for (const auto algorithm : {HashAlgorithm::md5, HashAlgorithm::sha256}) {
         const auto tag = std::string(rawValue(algorithm));
@@ -130,10 +135,11 @@ TEST(MHLWriter, NamesThatXMLCannotCarryKeepTheListWellFormed) {
     TestSupport::TemporaryFolder temp;
     const auto list = MHLWriter{"corvessa", "0.1.0"}.write(result, temp.path());
     EXPECT_EQ(list, temp / "DAY01_A001.mhl");
-    const auto [status, output] = runChecked("/usr/bin/xmllint", {"--noout", list.string()});
+    const auto [status, output] =
+        TestSupport::runToolForStatus("/usr/bin/xmllint", {"--noout", list.string()});
     EXPECT_EQ(status, 0) << output;
     for (std::size_t i = 0; i < cases.size(); ++i) {
-        const auto [found, parsed] = runChecked(
+        const auto [found, parsed] = TestSupport::runToolForStatus(
             "/usr/bin/xmllint",
             {"--xpath", "string(//hash[" + std::to_string(i + 1) + "]/file)", list.string()});
         EXPECT_EQ(parsed, cases[i].parsed + "\n") << cases[i].written; // xmllint ends the line
@@ -151,24 +157,49 @@ TEST(MHLWriter, ReplacesAnEarlierListAndReportsAFolderItCannotWriteTo) {
 }
 
 // A cut-off list would mark the reel as finished, and the next run would
-// refuse to offload it again.
-TEST(MHLWriter, AListCutOffByAFullDiskIsNotLeftBehind) {
-    TestSupport::TemporaryFolder temp;
+// refuse to offload it again: neither a failed write nor a process that dies
+// mid-write (as RLIMIT_FSIZE kills it when SIGXFSZ keeps its default) may
+// leave one under the list's name.
+TEST(MHLWriter, AListCutOffMidWriteIsNeverLeftUnderItsName) {
     std::vector<FileVerification> files;
     for (int index = 0; index < 200; ++index) {
         files.push_back(
             entry("clip" + std::to_string(index) + ".mov", index, std::nullopt, "00ff"));
     }
-    const auto outcome = TestSupport::withFileSizeLimit(4096, [&]() -> std::string {
-        try {
-            MHLWriter{"corvessa", "0.1.0"}.write(resultWith(files), temp.path());
-            return "written";
-        } catch (const FileSystemError& error) {
-            return error.message();
+    for (const bool killed : {false, true}) {
+        SCOPED_TRACE(killed ? "killed mid-write" : "the write fails");
+        TestSupport::TemporaryFolder temp;
+        writeFile(temp / "DAY01_A001.mhl", "the list of an earlier run");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
+            const rlimit limit{4096, 4096};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            try {
+                MHLWriter{"corvessa", "0.1.0"}.write(resultWith(files), temp.path());
+            } catch (const FileSystemError& error) {
+                ::_exit(error.code() == EFBIG ? 3 : 4);
+            }
+            ::_exit(0);
         }
-    });
-    EXPECT_EQ(outcome, "File too large");
-    EXPECT_FALSE(std::filesystem::exists(temp / "DAY01_A001.mhl"));
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (killed) {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+        } else {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+        }
+        EXPECT_EQ(readFile(temp / "DAY01_A001.mhl"), "the list of an earlier run");
+        std::size_t entries = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
+            EXPECT_TRUE(entry.path().filename() == "DAY01_A001.mhl" ||
+                        entry.path().filename().string().starts_with(".DAY01_A001.mhl."))
+                << entry.path();
+            ++entries;
+        }
+        EXPECT_EQ(entries, killed ? 2u : 1u) << "a failed write leaves nothing behind";
+    }
 }
 
 // End to end: every hash list the engine writes is well-formed, and each
@@ -182,12 +213,16 @@ TEST(MHLWriter, OffloadHashListsVerifyWithXxhsum) {
                                  {temp / "backup 1", temp / "backup 2"},
                                  HashAlgorithm::xxhash64,
                                  "DAY01/A001"};
+    for (const auto& destination : request.destinations) {
+        std::filesystem::create_directory(destination);
+    }
     const auto result = OffloadEngine(8192, [] { return false; }).run(request, {});
-    ASSERT_TRUE(result.allVerified());
+    ASSERT_TRUE(result.verdict().verified());
 
     for (const auto& destination : request.destinations) {
         const auto list = destination / "DAY01/A001/DAY01_A001.mhl";
-        const auto [status, output] = runChecked("/usr/bin/xmllint", {"--noout", list.string()});
+        const auto [status, output] =
+            TestSupport::runToolForStatus("/usr/bin/xmllint", {"--noout", list.string()});
         EXPECT_EQ(status, 0) << output;
         const auto text = readFile(list);
         std::size_t position = 0;

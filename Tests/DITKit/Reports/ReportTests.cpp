@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <limits>
 
 using namespace DITKit;
@@ -37,6 +38,10 @@ OffloadResult twoFilesThreeCopies() {
          "e4d909c290d0fb1ca068ffaddf22cbd0",
          {copyTo("/mnt/shuttle", true), copyTo("/mnt/raid", false), copyTo("/", true)}},
     };
+    for (const auto& destination : result.request.destinations) {
+        result.destinationOutcomes.push_back(
+            DestinationOutcome{destination, destination / "A001/A001.mhl", std::nullopt});
+    }
     result.startedAt = at(1746100800);  // 2025-05-01 12:00:00 UTC
     result.finishedAt = at(1746101525); // 12:12:05
     return result;
@@ -139,6 +144,57 @@ TEST(OffloadReport, VerifiedRunWithoutProjectNamesTheUserAsOperator) {
     EXPECT_EQ(report.summary.back(), Field("Operator", UserIdentity::current().fullName));
     EXPECT_EQ(report.table->columns[2], "xxhash64");
     EXPECT_EQ(report.table->rows[1][3], "VERIFIED");
+}
+
+// The report gives the verdict that the result page and the erase gate give:
+// copies that all match do not make a card backed up when a card folder was
+// passed over, or when a destination has no hash list or was read back only
+// through a cache.
+TEST(OffloadReport, IsNotVerifiedWhereTheCardIsNotBackedUpAndSaysWhy) {
+    struct Case {
+        const char* what;
+        std::function<void(OffloadResult&)> spoil;
+        std::string verified;
+        std::optional<std::string> problems;
+    };
+    const std::vector<Case> cases{
+        {"every copy verified", [](OffloadResult&) {}, "ALL FILES VERIFIED ✓", std::nullopt},
+        {"a card folder could not be read",
+         [](OffloadResult& result) { result.unreadableFolders = {"PRIVATE/M4ROOT"}; }, "0 FAILED ✗",
+         std::nullopt},
+        {"a hash list could not be written",
+         [](OffloadResult& result) {
+             result.destinationOutcomes[1] = {"/mnt/raid/", std::nullopt,
+                                              "No hash list was written to /mnt/raid: Read-only "
+                                              "file system"};
+         },
+         "0 FAILED ✗", "No hash list was written to /mnt/raid: Read-only file system"},
+        {"a result that does not say where the hash lists went",
+         [](OffloadResult& result) {
+             result.destinationOutcomes.clear();
+             result.request.destinations = {"/mnt/shuttle"};
+         },
+         "0 FAILED ✗", "No hash list was written to /mnt/shuttle."},
+        {"copies read back through a cache",
+         [](OffloadResult& result) {
+             for (auto& file : result.files) {
+                 file.destinations[0].readFromDevice = false;
+             }
+         },
+         "0 FAILED ✗",
+         "The copies on /mnt/shuttle were read back through the file system's cache, not from "
+         "the drive (emptying that cache needs root): they do not count as verified."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto result = twoFilesThreeCopies();
+        result.files[1].destinations[1].matches = true;
+        c.spoil(result);
+        const auto report = Report::offload(result, std::nullopt, std::nullopt);
+        EXPECT_EQ(valueOf(report, "Verified"), c.verified);
+        EXPECT_EQ(valueOf(report, "Backup problems"), c.problems);
+        EXPECT_EQ(result.verdict().verified(), c.verified == "ALL FILES VERIFIED ✓");
+    }
 }
 
 TEST(OffloadReport, EmptyRunIsNotVerifiedAndAnEmptyProjectStillShows) {

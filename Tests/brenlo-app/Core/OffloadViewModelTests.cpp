@@ -50,8 +50,10 @@ struct OffloadViewModelTest : testing::Test {
         ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::setup; }));
     }
 
+    /// Picks each folder as the user would: one that exists.
     void addDrives(OffloadViewModel& viewModel, const std::vector<fs::path>& folders) {
         for (const auto& folder : folders) {
+            fs::create_directories(folder);
             platform.answerNextChooser({folder});
             viewModel.addDestination();
         }
@@ -294,7 +296,10 @@ TEST_F(OffloadViewModelTest, AFailedRunShowsTheEngineTextAndNoResult) {
              return std::string(DITKit::OffloadError::sourceNotFound(card).what());
          }},
         {"the drive is a file",
-         [](const fs::path&, const fs::path& drive) { TestSupport::writeFile(drive, "file"); },
+         [](const fs::path&, const fs::path& drive) {
+             fs::remove(drive);
+             TestSupport::writeFile(drive, "file");
+         },
          [](const fs::path&, const fs::path& drive) {
              return std::string(DITKit::OffloadError::destinationNotWritable(drive).what());
          }},

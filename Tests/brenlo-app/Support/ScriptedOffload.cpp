@@ -1,6 +1,7 @@
 #include "ScriptedOffload.h"
 
 #include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Reports/MHLWriter.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -125,6 +126,12 @@ DITKit::OffloadResult verifiedResult(const DITKit::OffloadRequest& request,
                 destination, destination / request.reelName / file.relativePath, digest, true, {}});
         }
         result.files.push_back(verification);
+    }
+    for (const auto& destination : request.destinations) {
+        result.destinationOutcomes.push_back(DITKit::DestinationOutcome{
+            destination,
+            destination / request.reelName / DITKit::MHLWriter::fileName(request.reelName),
+            std::nullopt});
     }
     result.startedAt = std::chrono::system_clock::now();
     result.finishedAt = result.startedAt;

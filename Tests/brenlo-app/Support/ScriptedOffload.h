@@ -44,7 +44,8 @@ private:
     std::shared_ptr<State> state_;
 };
 
-/// A result in which every file verified on every destination of the request.
+/// A result in which every file verified on every destination of the request,
+/// each of which got its hash list.
 DITKit::OffloadResult verifiedResult(const DITKit::OffloadRequest& request,
                                      const std::vector<DITKit::MediaFile>& files);
 

@@ -70,6 +70,7 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
         QStringList unreadable;
         QString reason;
         bool eligible;
+        QStringList problems = {};
     };
     const std::pair<ResultCase, Expected> rows[]{
         {{"an empty card",
@@ -135,6 +136,22 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
           {"PRIVATE/M4ROOT"},
           "1 folder(s) on the card could not be read \u2014 DO NOT format.",
           false}},
+        {{"every copy matches, but one drive got no hash list",
+          {"Shuttle A", "Shuttle B"},
+          [](const auto& request) {
+              auto result = verifiedResult(request, clips(2));
+              result.destinationOutcomes[1] = {request.destinations[1], std::nullopt,
+                                               "No hash list was written to Shuttle B."};
+              return result;
+          }},
+         {"Verification Problems",
+          ColorRole::orange,
+          {"2 files", "200 B", "2 drives", "xxhash64"},
+          {},
+          {},
+          "Only 1 copy \u2014 need at least 2 verified copies before formatting.",
+          false,
+          {"No hash list was written to Shuttle B."}}},
     };
     for (const auto& [row, expected] : rows) {
         SCOPED_TRACE(row.what);
@@ -152,6 +169,8 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
         EXPECT_EQ(page->unreadableFoldersHeading()->isVisible(), !expected.unreadable.isEmpty());
         EXPECT_EQ(page->unreadableFoldersHeading()->text(), "Unreadable folders (not copied):");
         EXPECT_EQ(page->unreadableFolders(), expected.unreadable);
+        EXPECT_EQ(page->backupProblemsHeading()->isVisible(), !expected.problems.isEmpty());
+        EXPECT_EQ(page->backupProblems(), expected.problems);
         EXPECT_TRUE(page->saveReportButton()->isVisible());
         EXPECT_EQ(page->saveReportButton()->text(), "Save Report (PDF + CSV)…");
         EXPECT_FALSE(page->reportStatus()->isVisible());

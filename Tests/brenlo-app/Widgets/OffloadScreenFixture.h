@@ -56,7 +56,9 @@ struct OffloadScreenTest : testing::Test {
         ASSERT_TRUE(waitUntil([&] { return stage(screen) == OffloadViewModel::Stage::setup; }));
     }
 
+    /// Picks the folder as the user would: one that exists.
     void addDrive(OffloadScreen& screen, const std::filesystem::path& drive) {
+        std::filesystem::create_directories(drive);
         platform.answerNextChooser({drive});
         QTest::mouseClick(screen.setupPage()->addDriveButton(), Qt::LeftButton);
     }

@@ -1,5 +1,5 @@
 #include "DITKit/CardFormat/Drives.h"
-#include "DITKit/CardFormat/MountTable.h"
+#include "DITKit/Support/MountTable.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "DITKit/CardFormat/MountTable.h"
+#include "DITKit/Support/MountTable.h"
 
 #include "DITKit/Support/PathText.h"
 

@@ -1,0 +1,142 @@
+#include "DITKit/Offload/DestinationDrive.h"
+
+#include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Support/FileWriting.h"
+#include "DITKit/Support/MountTable.h"
+#include "DITKit/Support/Scratch.h"
+
+#include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace DITKit {
+namespace {
+
+// statfs's type of every FUSE file system, with or without a block device.
+constexpr decltype(statfs::f_type) fuseMagic = 0x65735546;
+
+/// Makes `folder` unless a folder stands there. Throws FileSystemError.
+void makeFolder(const std::filesystem::path& folder) {
+    if (::mkdir(folder.c_str(), 0777) == 0) {
+        return;
+    }
+    const int code = errno;
+    struct stat properties {};
+    if (code != EEXIST || ::stat(folder.c_str(), &properties) != 0 ||
+        !S_ISDIR(properties.st_mode)) {
+        throw FileSystemError(code, folder);
+    }
+}
+
+/// Makes a file with lower-case letters in its name and looks for it under
+/// the upper-case name. A probe that cannot be made says the drive ignores
+/// case: treating two names as one fails a file, never loses one.
+bool foldsLetterCase(const std::filesystem::path& folder) {
+    std::string id = makeUUIDText();
+    const std::string upper = ".CASE-" + id;
+    for (auto& character : id) {
+        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
+    }
+    const auto probe = folder / (".case-" + id);
+    const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        return true;
+    }
+    ::close(fd);
+    struct stat properties {};
+    const bool folds = ::lstat((folder / upper).c_str(), &properties) == 0;
+    ::unlink(probe.c_str());
+    return folds;
+}
+
+std::optional<dev_t> deviceOf(const std::filesystem::path& path) {
+    struct stat properties {};
+    if (::stat(path.c_str(), &properties) != 0) {
+        return std::nullopt;
+    }
+    return properties.st_dev;
+}
+
+} // namespace
+
+DestinationDrive::DestinationDrive(std::filesystem::path destination, const std::string& reelName)
+    : destination_(std::move(destination)), reelFolder_(destination_ / reelName) {
+    struct stat properties {};
+    if (::stat(destination_.c_str(), &properties) != 0 || !S_ISDIR(properties.st_mode)) {
+        throw OffloadError::destinationNotWritable(destination_);
+    }
+    device_ = properties.st_dev;
+
+    std::filesystem::path folder = destination_;
+    for (const auto& component : std::filesystem::path(reelName)) {
+        folder /= component;
+        try {
+            makeFolder(folder);
+        } catch (const FileSystemError&) {
+            throw OffloadError::destinationNotWritable(destination_);
+        }
+        foldersToSync_.insert(folder.parent_path());
+    }
+    if (deviceOf(reelFolder_) != device_) {
+        throw OffloadError::destinationNotWritable(destination_);
+    }
+    foldersToSync_.insert(reelFolder_);
+    ignoresLetterCase_ = foldsLetterCase(reelFolder_);
+
+    struct statfs fileSystem {};
+    fuse_ = ::statfs(reelFolder_.c_str(), &fileSystem) == 0 && fileSystem.f_type == fuseMagic;
+    if (fuse_) {
+        std::error_code error;
+        const auto resolved = std::filesystem::canonical(reelFolder_, error);
+        const auto mount = error ? std::nullopt : MountTable::read().mountHolding(resolved);
+        struct stat node {};
+        if (mount && ::stat(mount->source.c_str(), &node) == 0 && S_ISBLK(node.st_mode)) {
+            blockDevice_.reset(::open(mount->source.c_str(), O_RDONLY | O_CLOEXEC));
+        }
+    }
+}
+
+bool DestinationDrive::isThere() const {
+    return deviceOf(reelFolder_) == device_;
+}
+
+bool DestinationDrive::holds(int fd) const {
+    struct stat properties {};
+    return ::fstat(fd, &properties) == 0 && properties.st_dev == device_;
+}
+
+bool DestinationDrive::makeFoldersFor(const std::string& relativePath) {
+    if (!isThere()) {
+        return false;
+    }
+    const auto parent = std::filesystem::path(relativePath).parent_path();
+    std::filesystem::path folder = reelFolder_;
+    for (const auto& component : parent) {
+        folder /= component;
+        makeFolder(folder);
+        foldersToSync_.insert(folder);
+    }
+    return true;
+}
+
+void DestinationDrive::syncFolders() const {
+    for (const auto& folder : foldersToSync_) {
+        syncFolder(folder);
+    }
+}
+
+bool DestinationDrive::prepareReadBack() const {
+    if (!fuse_) {
+        return true;
+    }
+    // BLKFLSBUF writes back and then drops the device's cached blocks.
+    return blockDevice_ && ::ioctl(blockDevice_.get(), BLKFLSBUF, 0) == 0;
+}
+
+} // namespace DITKit

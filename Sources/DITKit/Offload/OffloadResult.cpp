@@ -1,0 +1,69 @@
+#include "DITKit/Offload/OffloadResult.h"
+
+#include "DITKit/Support/PathText.h"
+
+namespace DITKit {
+namespace {
+
+const DestinationOutcome* outcomeOf(const OffloadResult& result,
+                                    const std::filesystem::path& destination) {
+    for (const auto& outcome : result.destinationOutcomes) {
+        if (outcome.destination == destination) {
+            return &outcome;
+        }
+    }
+    return nullptr;
+}
+
+/// The copy of `file` in `destination` matches and was read from the drive.
+bool verifiedOnDrive(const FileVerification& file, const std::filesystem::path& destination) {
+    return std::any_of(
+        file.destinations.begin(), file.destinations.end(), [&](const DestinationResult& copy) {
+            return copy.destination == destination && copy.matches && copy.readFromDevice;
+        });
+}
+
+bool readThroughCache(const FileVerification& file, const std::filesystem::path& destination) {
+    return std::any_of(
+        file.destinations.begin(), file.destinations.end(), [&](const DestinationResult& copy) {
+            return copy.destination == destination && copy.matches && !copy.readFromDevice;
+        });
+}
+
+} // namespace
+
+OffloadVerdict OffloadResult::verdict() const {
+    OffloadVerdict verdict;
+    verdict.fileCount = files.size();
+    verdict.failedFiles = static_cast<std::size_t>(std::count_if(
+        files.begin(), files.end(), [](const FileVerification& file) { return !file.verified(); }));
+    verdict.unreadableFolders = unreadableFolders.size();
+    for (const auto& destination : request.destinations) {
+        const auto* outcome = outcomeOf(*this, destination);
+        // A result that does not say where the hash list went has none.
+        if (outcome == nullptr || outcome->problem || !outcome->hashList) {
+            verdict.destinationProblems.push_back(outcome != nullptr && outcome->problem
+                                                      ? *outcome->problem
+                                                      : "No hash list was written to " +
+                                                            plainPathText(destination) + ".");
+            continue;
+        }
+        if (std::any_of(files.begin(), files.end(), [&](const FileVerification& file) {
+                return readThroughCache(file, destination);
+            })) {
+            verdict.destinationProblems.push_back(
+                "The copies on " + plainPathText(destination) +
+                " were read back through the file system's cache, not from the drive "
+                "(emptying that cache needs root): they do not count as verified.");
+            continue;
+        }
+        if (std::all_of(files.begin(), files.end(), [&](const FileVerification& file) {
+                return verifiedOnDrive(file, destination);
+            })) {
+            verdict.completeDestinations.push_back(destination);
+        }
+    }
+    return verdict;
+}
+
+} // namespace DITKit
