@@ -1,14 +1,28 @@
-// Offload of a generated card (large clips and many small files, 2 GiB in
-// all) to two destinations in the temporary folder, against the I/O floor
-// measured in the same run on the same files: the source written to both
-// destinations with plain reads and writes, then both copies read back with
-// O_DIRECT, file by file as the engine works. With xxhash64 the offload is to
-// take at most 1.15 times the floor. MD5 and SHA-256 run on a quarter of the
-// card (the same mix of files) to keep the disk writes near 12 GiB; their
-// throughput is compared with the floor's.
+// The offload against what it competes with, on the same generated cards,
+// in the temporary folder, to two destinations:
 //
-// Every measured run starts with the source's pages dropped from the cache,
-// so the card is read from the disk as a real card would be.
+// - ours: the engine (hashing, read-back from the drive, flushes, hash lists);
+// - serial floor: the same reads and writes file by file as the engine once
+//   did them (source once, both copies, then each copy read back with
+//   O_DIRECT), without hashing, flushes or hash lists;
+// - batched floor: the source read once and both copies written, then one
+//   flush, the copies' pages dropped, and both read back with readahead;
+// - peer: what a careful user types: `cp -a` to both destinations, `sync`,
+//   the pages dropped, then `xxhsum` (or `md5sum`) of the source and both
+//   copies.
+//
+// Each round runs every contender once, in turn, each starting from the
+// same state: no copies, nothing dirty, the card's pages out of the cache,
+// so the card is read from the disk as a real card would be. The summary
+// gives the median of the per-round ratios. Our peak memory is measured in
+// a child process of its own.
+//
+// Cards: a camera card of three long clips and 2,000 files of 1 to 507 KiB
+// (4 GiB; CORVESSA_BENCH_SCALE=0.25 makes it a quarter), and cards of 1,000,
+// 10,000 and 100,000 files of 4 KiB (CORVESSA_BENCH_MAX_FILES leaves out the
+// larger ones). CORVESSA_BENCH_ROUNDS sets the rounds (3). Goals: xxhash64 at most 0.8 x the peer
+// and 1.15 x the batched floor; MD5 at most 0.8 x its peer; 100,000 small files at most 1.0 x the
+// peer, with the time per file flat from 1,000 to 100,000 and peak memory under 60 MB.
 #include "DITKit/Offload/OffloadEngine.h"
 #include "DITKit/Offload/SourceScanner.h"
 #include "DITKit/Support/FileDescriptor.h"
@@ -16,6 +30,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +38,9 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <sys/resource.h>
 #include <sys/statvfs.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -36,30 +53,15 @@ constexpr std::size_t mebibyte = 1024 * 1024;
 constexpr std::size_t bufferSize = 4 * mebibyte; // the application's copy buffer
 constexpr std::size_t directAlignment = 4096;
 
-/// Two parts of one card, each with large clips and 256 KiB files in the
-/// same proportion: A holds three quarters, B one quarter of 2 GiB.
-struct CardPart {
-    std::string folder;
-    int clips;
-    int smallFiles;
-};
-constexpr std::size_t clipSize = 480 * mebibyte;
-constexpr std::size_t smallFileSize = 256 * 1024;
-constexpr CardPart cardParts[]{{"A", 3, 384}, {"B", 1, 128}};
-
-struct Workspace {
-    fs::path card;
-    fs::path destinations[2];
-};
-Workspace* workspace = nullptr;
-
-/// Seconds and bytes of each measured run, by name, for the summary.
-std::map<std::string, std::pair<double, double>> measured;
-
 void check(bool succeeded, const std::string& what) {
     if (!succeeded) {
         throw std::runtime_error(what);
     }
+}
+
+double environmentNumber(const char* name, double fallback) {
+    const char* text = std::getenv(name);
+    return text != nullptr && *text != '\0' ? std::atof(text) : fallback;
 }
 
 void writeGeneratedFile(const fs::path& path, std::size_t size, unsigned seed) {
@@ -68,16 +70,15 @@ void writeGeneratedFile(const fs::path& path, std::size_t size, unsigned seed) {
     FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
     check(fd.isOpen(), "could not create " + path.string());
     for (std::size_t written = 0; written < size;) {
-        for (auto& byte : chunk) {
-            state = state * 1664525u + 1013904223u;
-            byte = static_cast<unsigned char>(state >> 24);
-        }
         const std::size_t count = std::min(chunk.size(), size - written);
+        for (std::size_t index = 0; index < count; ++index) {
+            state = state * 1664525u + 1013904223u;
+            chunk[index] = static_cast<unsigned char>(state >> 24);
+        }
         check(::write(fd.get(), chunk.data(), count) == static_cast<ssize_t>(count),
               "could not write " + path.string());
         written += count;
     }
-    check(::fsync(fd.get()) == 0, "could not sync " + path.string());
 }
 
 /// "<prefix><number><extension>", built by appending (GCC 12 warns wrongly
@@ -89,42 +90,77 @@ std::string numberedName(const char* prefix, int number, const char* extension) 
     return name;
 }
 
-void generateCard(const fs::path& card) {
+/// Three long clips and 2,000 files of 1 to 507 KiB, 4 GiB in all at scale 1.
+void generateCameraCard(const fs::path& card, double scale) {
+    fs::create_directories(card / "CLIPS");
+    fs::create_directories(card / "META");
     unsigned seed = 1;
-    for (const auto& part : cardParts) {
-        fs::create_directories(card / part.folder / "CLIPS");
-        fs::create_directories(card / part.folder / "META");
-        for (int i = 0; i < part.clips; ++i) {
-            writeGeneratedFile(card / part.folder / "CLIPS" / numberedName("C", i, ".mov"),
-                               clipSize, seed++);
-        }
-        for (int i = 0; i < part.smallFiles; ++i) {
-            writeGeneratedFile(card / part.folder / "META" / numberedName("M", i, ".xml"),
-                               smallFileSize, seed++);
-        }
+    const auto clipSize = static_cast<std::size_t>(1228.8 * scale * mebibyte);
+    for (int index = 0; index < 3; ++index) {
+        writeGeneratedFile(card / "CLIPS" / numberedName("C", index, ".mov"), clipSize, seed++);
+    }
+    const int smallFiles = std::max(1, static_cast<int>(2000 * scale));
+    for (int index = 0; index < smallFiles; ++index) {
+        const std::size_t size = (1 + static_cast<std::size_t>(index * 37 % 507)) * 1024;
+        writeGeneratedFile(card / "META" / numberedName("M", index, ".xml"), size, seed++);
     }
 }
 
-/// Starts a run from the same state as every other: no earlier copies, no
-/// pending writes, the card's pages out of the cache.
-void resetForRun(const fs::path& source) {
+/// `count` files of 4 KiB, 1,000 to a folder like the frames of image sequences.
+void generateSmallFiles(const fs::path& card, int count) {
+    for (int index = 0; index < count; ++index) {
+        const auto folder = card / numberedName("SEQ", index / 1000, "");
+        if (index % 1000 == 0) {
+            fs::create_directories(folder);
+        }
+        writeGeneratedFile(folder / numberedName("F", index, ".dpx"), 4096,
+                           static_cast<unsigned>(index) + 7);
+    }
+}
+
+struct Card {
+    std::string name;
+    fs::path source;
+    std::vector<std::string> files;
+    double bytes = 0;
+};
+
+struct Workspace {
+    fs::path destinations[2];
+};
+Workspace* workspace = nullptr;
+
+/// Seconds of each run, by contender and card, in round order; and our peaks.
+std::map<std::string, std::vector<double>> seconds;
+std::map<std::string, long> peakKilobytes;
+
+void dropPages(const fs::path& file) {
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
+/// Every run starts from the same state: no earlier copies, nothing dirty,
+/// the card's pages out of the cache.
+void resetForRun(const Card& card) {
     for (const auto& destination : workspace->destinations) {
         fs::remove_all(destination);
         fs::create_directories(destination);
     }
     ::sync();
-    for (const auto& file : DITKit::SourceScanner().scan(source).files) {
-        FileDescriptor fd(::open((source / file.relativePath).c_str(), O_RDONLY | O_CLOEXEC));
-        ::posix_fadvise(fd.get(), 0, 0, POSIX_FADV_DONTNEED);
+    for (const auto& file : card.files) {
+        dropPages(card.source / file);
     }
 }
 
-/// The floor: the same reads and writes as the offload, without hashing,
-/// scanning, metadata or hash lists.
-void copyAndReadBack(const fs::path& source, const std::vector<std::string>& relativePaths) {
+void readWhole(int fd, unsigned char* buffer) {
+    while (::read(fd, buffer, bufferSize) > 0) {
+    }
+}
+
+void serialFloor(const Card& card) {
     auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(directAlignment, bufferSize));
-    for (const auto& relativePath : relativePaths) {
-        FileDescriptor input(::open((source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
+    for (const auto& relativePath : card.files) {
+        FileDescriptor input(::open((card.source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
         std::vector<FileDescriptor> outputs;
         std::vector<fs::path> copies;
         for (const auto& destination : workspace->destinations) {
@@ -143,107 +179,266 @@ void copyAndReadBack(const fs::path& source, const std::vector<std::string>& rel
         for (const auto& copy : copies) {
             FileDescriptor direct(::open(copy.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
             check(direct.isOpen(), "no direct I/O for " + copy.string());
-            while (::read(direct.get(), buffer, bufferSize) == static_cast<ssize_t>(bufferSize)) {
-            }
+            readWhole(direct.get(), buffer);
         }
     }
     std::free(buffer);
 }
 
-double bytesOf(const fs::path& source) {
-    return static_cast<double>(DITKit::SourceScanner().scan(source).totalBytes());
-}
-
-void ioFloor(benchmark::State& state, const fs::path& source, const std::string& name) {
-    std::vector<std::string> relativePaths;
-    for (const auto& file : DITKit::SourceScanner().scan(source).files) {
-        relativePaths.push_back(file.relativePath);
-    }
-    for (auto _ : state) {
-        resetForRun(source);
-        const auto start = std::chrono::steady_clock::now();
-        copyAndReadBack(source, relativePaths);
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(seconds.count());
-        measured[name] = {seconds.count(), bytesOf(source)};
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytesOf(source)));
-}
-
-void offload(benchmark::State& state, const fs::path& source, DITKit::HashAlgorithm algorithm,
-             const std::string& name) {
-    const DITKit::OffloadRequest request{
-        source, {workspace->destinations[0], workspace->destinations[1]}, algorithm, "A001"};
-    for (auto _ : state) {
-        resetForRun(source);
-        const auto start = std::chrono::steady_clock::now();
-        const auto result =
-            DITKit::OffloadEngine(bufferSize, [] { return false; }).run(request, {});
-        const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
-        state.SetIterationTime(seconds.count());
-        if (!result.allVerified()) {
-            state.SkipWithError("the offload did not verify");
+void batchedFloor(const Card& card) {
+    std::vector<unsigned char> buffer(bufferSize);
+    for (const auto& relativePath : card.files) {
+        FileDescriptor input(::open((card.source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
+        std::vector<FileDescriptor> outputs;
+        for (const auto& destination : workspace->destinations) {
+            const auto copy = destination / relativePath;
+            fs::create_directories(copy.parent_path());
+            outputs.emplace_back(
+                ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
         }
-        measured[name] = {seconds.count(), bytesOf(source)};
+        for (ssize_t count; (count = ::read(input.get(), buffer.data(), bufferSize)) > 0;) {
+            for (const auto& output : outputs) {
+                check(::write(output.get(), buffer.data(), static_cast<std::size_t>(count)) ==
+                          count,
+                      "floor write failed");
+            }
+        }
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(bytesOf(source)));
+    ::sync();
+    for (const auto& destination : workspace->destinations) {
+        for (const auto& relativePath : card.files) {
+            dropPages(destination / relativePath);
+        }
+    }
+    for (const auto& destination : workspace->destinations) {
+        for (const auto& relativePath : card.files) {
+            FileDescriptor copy(::open((destination / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
+            ::posix_fadvise(copy.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+            readWhole(copy.get(), buffer.data());
+        }
+    }
 }
 
-double megabytesPerSecond(const std::string& name) {
-    const auto& [seconds, bytes] = measured.at(name);
-    return bytes / seconds / 1e6;
+int runShell(const std::string& script) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl("/bin/sh", "sh", "-c", script.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128;
+}
+
+std::string quoted(const fs::path& path) {
+    std::string text = "'";
+    for (const char character : path.string()) {
+        text += character == '\'' ? std::string("'\\''") : std::string(1, character);
+    }
+    return text + "'";
+}
+
+/// cp -a to both, sync, drop the copies' pages, then the digest tool over
+/// the source and both copies.
+void peer(const Card& card, const std::string& digestTool) {
+    const auto& [first, second] = workspace->destinations;
+    check(runShell("cp -a " + quoted(card.source) + "/. " + quoted(first) + " && cp -a " +
+                   quoted(card.source) + "/. " + quoted(second) + " && sync") == 0,
+          "cp failed");
+    for (const auto& destination : workspace->destinations) {
+        for (const auto& relativePath : card.files) {
+            dropPages(destination / relativePath);
+        }
+    }
+    for (const auto& folder : {card.source, first, second}) {
+        check(runShell("cd " + quoted(folder) + " && find . -type f -print0 | xargs -0 " +
+                       digestTool + " > /dev/null") == 0,
+              digestTool + " failed");
+    }
+}
+
+/// The engine in a child process of its own, so that its peak memory is its own.
+double ours(const Card& card, DITKit::HashAlgorithm algorithm, const std::string& key) {
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const DITKit::OffloadRequest request{
+            card.source,
+            {workspace->destinations[0], workspace->destinations[1]},
+            algorithm,
+            "A001"};
+        try {
+            const auto result =
+                DITKit::OffloadEngine(bufferSize, [] { return false; }).run(request, {});
+            ::_exit(result.verdict().verified() ? 0 : 2);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "offload failed: %s\n", error.what());
+            ::_exit(1);
+        }
+    }
+    int status = 0;
+    rusage usage{};
+    ::wait4(child, &status, 0, &usage);
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the offload did not verify");
+    peakKilobytes[key] = std::max(peakKilobytes[key], usage.ru_maxrss);
+    return elapsed.count();
+}
+
+using Contender = std::function<double(const Card&)>;
+
+void measure(benchmark::State& state, const Card* card, Contender contender, std::string key) {
+    for (auto _ : state) {
+        resetForRun(*card);
+        const double elapsed = contender(*card);
+        state.SetIterationTime(elapsed);
+        seconds[key].push_back(elapsed);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(card->bytes));
+}
+
+double timed(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
+    return elapsed.count();
+}
+
+Card listed(std::string name, fs::path source) {
+    Card card{std::move(name), std::move(source), {}, 0};
+    for (const auto& file : DITKit::SourceScanner().scan(card.source).files) {
+        card.files.push_back(file.relativePath);
+        card.bytes += static_cast<double>(file.size);
+    }
+    return card;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+/// The median over the rounds of ours / theirs.
+double medianRatio(const std::string& oursKey, const std::string& theirKey) {
+    const auto& a = seconds.at(oursKey);
+    const auto& b = seconds.at(theirKey);
+    std::vector<double> ratios;
+    for (std::size_t round = 0; round < std::min(a.size(), b.size()); ++round) {
+        ratios.push_back(a[round] / b[round]);
+    }
+    return median(ratios);
+}
+
+void printRatio(const std::string& oursKey, const std::string& theirKey, const char* label,
+                double goal) {
+    if (seconds.count(oursKey) == 0 || seconds.count(theirKey) == 0) {
+        return;
+    }
+    const double ratio = medianRatio(oursKey, theirKey);
+    std::printf("  %-44s %6.2f x  (goal at most %.2f: %s)\n", label, ratio, goal,
+                ratio <= goal ? "met" : "NOT MET");
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
+    const double scale = environmentNumber("CORVESSA_BENCH_SCALE", 1.0);
+    const int rounds = std::max(1, static_cast<int>(environmentNumber("CORVESSA_BENCH_ROUNDS", 3)));
     const auto temporary = DITKit::temporaryDirectory();
     struct statvfs space {};
-    const double needed = 7.0 * 1024 * mebibyte; // the card, two copies and some room
+    const double needed = (12.5 * scale + 2) * 1024 * mebibyte; // the card and two copies
     if (::statvfs(temporary.c_str(), &space) != 0 ||
         static_cast<double>(space.f_bavail) * static_cast<double>(space.f_frsize) < needed) {
-        std::fprintf(stderr, "Needs 7 GiB free in %s.\n", temporary.c_str());
+        std::fprintf(stderr, "Needs %.1f GiB free in %s.\n", needed / (1024.0 * mebibyte),
+                     temporary.c_str());
         return 1;
     }
 
     const auto scratch = DITKit::ScratchFolder::create("corvessa-offload-benchmark-");
-    Workspace made{scratch.path() / "card",
-                   {scratch.path() / "backup 1", scratch.path() / "backup 2"}};
+    Workspace made{{scratch.path() / "backup 1", scratch.path() / "backup 2"}};
     workspace = &made;
-    std::printf("Generating a 2 GiB card in %s ...\n", scratch.path().c_str());
-    generateCard(made.card);
+    std::printf("Generating the cards in %s ...\n", scratch.path().c_str());
+    generateCameraCard(scratch.path() / "camera", scale);
+    std::vector<Card> cards{listed("camera", scratch.path() / "camera")};
+    const double maxFiles = environmentNumber("CORVESSA_BENCH_MAX_FILES", 100000);
+    for (const int count : {1000, 10000, 100000}) {
+        if (count > maxFiles) {
+            continue;
+        }
+        const auto name = std::to_string(count) + " files";
+        generateSmallFiles(scratch.path() / name, count);
+        cards.push_back(listed(name, scratch.path() / name));
+    }
+    ::sync();
 
-    const auto whole = made.card;
-    const auto quarter = made.card / "B";
-    auto configure = [](benchmark::internal::Benchmark* benchmark) {
+    const auto configure = [](benchmark::internal::Benchmark* benchmark) {
         benchmark->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
     };
-    configure(benchmark::RegisterBenchmark("Floor/card", ioFloor, whole, std::string("floor")));
-    configure(benchmark::RegisterBenchmark("Offload/xxhash64/card", offload, whole,
-                                           DITKit::HashAlgorithm::xxhash64,
-                                           std::string("xxhash64")));
-    configure(benchmark::RegisterBenchmark("Offload/md5/quarter", offload, quarter,
-                                           DITKit::HashAlgorithm::md5, std::string("md5")));
-    configure(benchmark::RegisterBenchmark("Offload/sha256/quarter", offload, quarter,
-                                           DITKit::HashAlgorithm::sha256, std::string("sha256")));
-    benchmark::RunSpecifiedBenchmarks();
-
-    if (measured.count("floor") != 0) {
-        const double floorSpeed = megabytesPerSecond("floor");
-        std::printf("\nfloor     %8.1f MB/s of card data\n", floorSpeed);
-        for (const std::string name : {"xxhash64", "md5", "sha256"}) { // NOLINT
-            if (measured.count(name) != 0) {
-                const double ratio = floorSpeed / megabytesPerSecond(name);
-                std::printf("%-9s %8.1f MB/s, %.3f x the floor", name.c_str(),
-                            megabytesPerSecond(name), ratio);
-                if (name == "xxhash64") {
-                    std::printf(" (target at most 1.15: %s)", ratio <= 1.15 ? "met" : "NOT MET");
-                }
-                std::printf("\n");
-            }
+    const auto add = [&](const Card& card, const std::string& contender, Contender run) {
+        const std::string key = contender + "/" + card.name;
+        configure(benchmark::RegisterBenchmark(key.c_str(), measure, &card, run, key));
+    };
+    const auto oursWith = [](DITKit::HashAlgorithm algorithm, std::string key) -> Contender {
+        return [algorithm, key](const Card& card) {
+            return ours(card, algorithm, key);
+        };
+    };
+    for (int round = 0; round < rounds; ++round) {
+        const Card& camera = cards[0];
+        add(camera, "ours xxhash64", oursWith(DITKit::HashAlgorithm::xxhash64, "camera"));
+        add(camera, "batched floor",
+            [](const Card& card) { return timed([&] { batchedFloor(card); }); });
+        add(camera, "peer cp + xxhsum",
+            [](const Card& card) { return timed([&] { peer(card, "xxhsum -H1"); }); });
+        add(camera, "serial floor",
+            [](const Card& card) { return timed([&] { serialFloor(card); }); });
+        add(camera, "ours md5", oursWith(DITKit::HashAlgorithm::md5, "camera md5"));
+        add(camera, "peer cp + md5sum",
+            [](const Card& card) { return timed([&] { peer(card, "md5sum"); }); });
+        for (std::size_t index = 1; index < cards.size(); ++index) {
+            add(cards[index], "ours xxhash64",
+                oursWith(DITKit::HashAlgorithm::xxhash64, cards[index].name));
+            add(cards[index], "peer cp + xxhsum",
+                [](const Card& card) { return timed([&] { peer(card, "xxhsum -H1"); }); });
         }
     }
+    benchmark::RunSpecifiedBenchmarks();
+
+    std::printf("\nMedians of the per-round ratios over %d round(s):\n", rounds);
+    printRatio("ours xxhash64/camera", "peer cp + xxhsum/camera", "camera card, xxhash64 / peer",
+               0.8);
+    printRatio("ours xxhash64/camera", "batched floor/camera",
+               "camera card, xxhash64 / batched floor", 1.15);
+    printRatio("ours xxhash64/camera", "serial floor/camera",
+               "camera card, xxhash64 / serial floor (syncs)", 1.2);
+    printRatio("ours md5/camera", "peer cp + md5sum/camera", "camera card, md5 / peer", 0.8);
+    printRatio("ours xxhash64/100000 files", "peer cp + xxhsum/100000 files",
+               "100,000 files of 4 KiB / peer", 1.0);
+    std::printf("\nMedian seconds, and ours per file and at its peak:\n");
+    for (const auto& card : cards) {
+        for (const std::string contender :
+             {"ours xxhash64", "ours md5", "batched floor", "serial floor", "peer cp + xxhsum",
+              "peer cp + md5sum"}) {
+            const auto key = contender + "/" + card.name;
+            if (seconds.count(key) == 0) {
+                continue;
+            }
+            const double time = median(seconds.at(key));
+            std::printf("  %-14s %-18s %8.2f s  %7.3f ms/file  %8.1f MB/s", card.name.c_str(),
+                        contender.c_str(), time,
+                        time * 1000 / static_cast<double>(card.files.size()),
+                        card.bytes / time / 1e6);
+            const auto peakKey = contender == "ours md5" ? card.name + " md5" : card.name;
+            if (contender.rfind("ours", 0) == 0 && peakKilobytes.count(peakKey) != 0) {
+                std::printf("  peak %.1f MB",
+                            static_cast<double>(peakKilobytes.at(peakKey)) / 1024);
+            }
+            std::printf("\n");
+        }
+    }
+    std::printf("  (peak memory goal for 100,000 files: under 60 MB)\n");
     benchmark::Shutdown();
     return 0;
 }

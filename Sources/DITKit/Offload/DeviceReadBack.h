@@ -3,6 +3,7 @@
 #include "DITKit/Hashing/StreamingHasher.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -23,9 +24,14 @@ public:
         flushAndDrop
     };
 
-    /// Reads in chunks of `chunkSize` rounded up to the direct-I/O alignment,
-    /// into one aligned buffer reused for every file.
+    /// Reads in chunks of at most `chunkSize` rounded up to the direct-I/O
+    /// alignment, each sized to what is left of the file, into aligned
+    /// buffers reused for every file. Direct reads keep two chunks in flight,
+    /// so the drive always has the next one to read while one is hashed.
     explicit DeviceReadBack(std::size_t chunkSize, Method method = Method::automatic);
+    ~DeviceReadBack();
+    DeviceReadBack(const DeviceReadBack&) = delete;
+    DeviceReadBack& operator=(const DeviceReadBack&) = delete;
 
     enum class Outcome {
         read,
@@ -48,9 +54,21 @@ private:
         void operator()(unsigned char* bytes) const noexcept;
     };
 
+    /// Hashes the file from its start with direct reads kept in flight, as
+    /// far as they go; returns the bytes hashed. The caller reads on from
+    /// there when the file is not done (a short read, a refused read).
+    std::int64_t readAhead(int fd, std::int64_t size, StreamingHasher& hasher);
+    /// Hashes from `position` to the end with one read at a time.
+    void readOn(int fd, bool direct, std::int64_t position, const std::filesystem::path& file,
+                StreamingHasher& hasher);
+
+    static constexpr std::size_t readsInFlight = 2;
+
     std::size_t chunkSize_;
     Method method_;
     std::unique_ptr<unsigned char[], FreeAligned> buffer_;
+    /// The kernel's asynchronous I/O context; 0 when there is none.
+    unsigned long context_ = 0;
 };
 
 } // namespace DITKit

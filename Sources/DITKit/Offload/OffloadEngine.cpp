@@ -1,6 +1,7 @@
 #include "DITKit/Offload/OffloadEngine.h"
 
 #include "DITKit/Models/DITKitVersion.h"
+#include "DITKit/Offload/CopyPipeline.h"
 #include "DITKit/Offload/DestinationDrive.h"
 #include "DITKit/Offload/DeviceReadBack.h"
 #include "DITKit/Offload/OffloadError.h"
@@ -12,10 +13,10 @@
 #include "DITKit/Support/FileWriting.h"
 #include "DITKit/Support/PathText.h"
 #include "DITKit/Support/Unicode.h"
+#include "DITKit/Support/WorkerThread.h"
 
 #include <cerrno>
 #include <fcntl.h>
-#include <map>
 #include <memory>
 #include <stdexcept>
 #include <sys/stat.h>
@@ -48,6 +49,29 @@ struct CopyTarget {
     FileDescriptor file;
 };
 
+/// The read-backs of one destination, with their own buffers and thread,
+/// so that every destination reads back at once.
+struct DestinationReader {
+    explicit DestinationReader(std::size_t chunkSize) : readBack(chunkSize) {}
+    DeviceReadBack readBack;
+    /// Declared last: joined before the buffers go.
+    WorkerThread worker;
+};
+
+/// Waits, however the scope is left, until the workers are done with what
+/// the scope handed them.
+template <typename Wait>
+class WaitOnExit {
+public:
+    explicit WaitOnExit(Wait wait) : wait_(std::move(wait)) {}
+    ~WaitOnExit() { wait_(); }
+    WaitOnExit(const WaitOnExit&) = delete;
+    WaitOnExit& operator=(const WaitOnExit&) = delete;
+
+private:
+    Wait wait_;
+};
+
 /// What reading the source for its copies found.
 struct SourceRead {
     std::string digest;
@@ -68,7 +92,7 @@ public:
     OffloadResult perform() {
         const Timestamp startedAt = std::chrono::system_clock::now();
         report(Phase::scanning, std::nullopt, 0, 0, 0, 0);
-        const auto scan = SourceScanner().scan(request_.source);
+        auto scan = SourceScanner().scan(request_.source);
         const std::int64_t fileCount = scan.fileCount();
         const std::int64_t totalBytes = scan.totalBytes();
 
@@ -78,11 +102,14 @@ public:
         files_ = &scan.files;
         namesWritten_.resize(drives_.size());
 
-        buffer_ = std::make_unique_for_overwrite<unsigned char[]>(bufferSize_);
-        readBack_.emplace(bufferSize_);
+        // The run's fixed crew: one worker hashes and writes, one per
+        // destination reads back. All are joined when the run ends.
+        pipeline_.emplace(bufferSize_);
+        for (std::size_t k = 0; k < drives_.size(); ++k) {
+            readers_.push_back(std::make_unique<DestinationReader>(bufferSize_));
+        }
 
-        std::vector<FileVerification> verifications;
-        verifications.reserve(scan.files.size());
+        verifications_.reserve(scan.files.size());
         std::int64_t bytesDone = 0;
         for (std::int64_t index = 0; index < fileCount; ++index) {
             const MediaFile& file = scan.files[static_cast<std::size_t>(index)];
@@ -114,25 +141,18 @@ public:
                 copy(sourcePath, static_cast<std::size_t>(index), targets, results);
 
             report(Phase::verifying, file.relativePath, index, fileCount, bytesDone, totalBytes);
-            for (std::size_t k = 0; k < drives_.size(); ++k) {
-                pollCancellation();
-                if (results[k].error) {
-                    continue;
-                }
-                if (source.changed) {
-                    results[k].error = OffloadError::changedWhileCopied(file.relativePath).what();
-                    continue;
-                }
-                verify(drives_[k], results[k], source.digest);
-            }
-            verifications.push_back(FileVerification{file, source.digest, std::move(results)});
+            verifyAll(file, source, targets, results);
             bytesDone += file.size;
+            // The file moves into its result: the run keeps one record per file.
+            verifications_.push_back(
+                FileVerification{std::move(scan.files[static_cast<std::size_t>(index)]),
+                                 source.digest, std::move(results)});
         }
 
         report(Phase::writingReport, std::nullopt, fileCount, fileCount, bytesDone, totalBytes);
         OffloadResult result{request_,
                              scan.cameraFormat,
-                             std::move(verifications),
+                             std::move(verifications_),
                              startedAt,
                              std::chrono::system_clock::now(),
                              scan.unreadableFolders,
@@ -239,11 +259,21 @@ private:
             }
         }
         struct stat existing {};
-        if (::lstat(target.path.c_str(), &existing) == 0) {
-            const auto written = writtenCopies_.find({existing.st_dev, existing.st_ino});
-            if (written != writtenCopies_.end()) {
-                return written->second;
-            }
+        if (::lstat(target.path.c_str(), &existing) != 0) {
+            return std::nullopt;
+        }
+        const auto written = writtenCopies_.find(identityKey(existing));
+        if (written == writtenCopies_.end()) {
+            return std::nullopt;
+        }
+        // The key is a digest of device and inode: make sure it is that copy.
+        const auto [earlier, destination] = written->second;
+        struct stat copy {};
+        const auto copyPath =
+            drives_[destination].reelFolder() / verifications_[earlier].file.relativePath;
+        if (::lstat(copyPath.c_str(), &copy) == 0 && copy.st_dev == existing.st_dev &&
+            copy.st_ino == existing.st_ino) {
+            return earlier;
         }
         return std::nullopt;
     }
@@ -254,7 +284,8 @@ private:
     bool createCopy(CopyTarget& target, std::size_t index, DestinationResult& result) {
         if (const auto earlier = collidingFile(target, index)) {
             result.error =
-                OffloadError::nameCollision(target.path, (*files_)[*earlier].relativePath).what();
+                OffloadError::nameCollision(target.path, verifications_[*earlier].file.relativePath)
+                    .what();
             return false;
         }
         // What stands at a copy path is unlinked, never removed recursively:
@@ -276,7 +307,9 @@ private:
         }
         struct stat created {};
         ::fstat(target.file.get(), &created);
-        writtenCopies_.emplace(std::make_pair(created.st_dev, created.st_ino), index);
+        writtenCopies_.emplace(identityKey(created),
+                               WrittenCopy{static_cast<std::uint32_t>(index),
+                                           static_cast<std::uint32_t>(target.destination)});
         if (drive.ignoresLetterCase()) {
             namesWritten_[target.destination].emplace(uppercased((*files_)[index].relativePath),
                                                       index);
@@ -295,37 +328,45 @@ private:
         FileDescriptor source = openSource(sourcePath, fileName);
 
         // All copies exist, empty, before the first byte is read.
-        std::vector<CopyTarget> open;
-        open.reserve(targets.size());
+        std::vector<const CopyTarget*> open;
+        std::vector<int> copies;
         for (auto& target : targets) {
             if (createCopy(target, index, results[target.destination])) {
-                open.push_back(std::move(target));
+                open.push_back(&target);
+                copies.push_back(target.file.get());
             }
         }
 
         auto hasher = makeHasher(request_.algorithm);
-        unsigned char* const buffer = buffer_.get();
         std::int64_t bytesRead = 0;
-        for (;;) {
-            pollCancellation();
-            const ssize_t count = ::read(source.get(), buffer, bufferSize_);
-            if (count < 0) {
-                if (errno == EINTR) {
-                    continue;
+        {
+            pipeline_->begin(*hasher, std::move(copies));
+            const WaitOnExit drain([this] { pipeline_->finish(); });
+            const auto throwOnWriteFailure = [&] {
+                if (const auto failed = pipeline_->failure()) {
+                    throw OffloadError::writeFailed(open[failed->copy]->path,
+                                                    systemMessage(failed->code));
                 }
-                throw OffloadError::readFailed(fileName, systemMessage(errno));
-            }
-            if (count == 0) {
-                break;
-            }
-            const auto size = static_cast<std::size_t>(count);
-            hasher->update(buffer, size);
-            bytesRead += count;
-            for (const auto& target : open) {
-                if (!writeAll(target.file.get(), buffer, size)) {
-                    throw OffloadError::writeFailed(target.path, systemMessage(errno));
+            };
+            for (;;) {
+                pollCancellation();
+                throwOnWriteFailure();
+                unsigned char* const chunk = pipeline_->nextChunk();
+                const ssize_t count = ::read(source.get(), chunk, bufferSize_);
+                if (count < 0) {
+                    if (errno == EINTR) {
+                        continue;
+                    }
+                    throw OffloadError::readFailed(fileName, systemMessage(errno));
                 }
+                if (count == 0) {
+                    break;
+                }
+                bytesRead += count;
+                pipeline_->submit(static_cast<std::size_t>(count));
             }
+            pipeline_->finish();
+            throwOnWriteFailure();
         }
 
         // Both times are set: some FUSE file systems ignore a modification
@@ -333,13 +374,8 @@ private:
         if (file.modificationDate) {
             const struct timespec times[2] = {file.modificationDate->timespec(),
                                               file.modificationDate->timespec()};
-            for (const auto& target : open) {
-                ::futimens(target.file.get(), times); // a copy with today's time is still good
-            }
-        }
-        for (const auto& target : open) {
-            if (::fsync(target.file.get()) != 0) {
-                throw OffloadError::writeFailed(target.path, systemMessage(errno));
+            for (const auto* target : open) {
+                ::futimens(target->file.get(), times); // a copy with today's time is still good
             }
         }
 
@@ -351,23 +387,68 @@ private:
         return SourceRead{hasher->finalizeHex(), changed};
     }
 
-    void verify(const DestinationDrive& drive, DestinationResult& result,
-                const std::string& sourceHash) {
+    /// Flushes every copy of the file to its drive and reads it back, all
+    /// destinations at once, each on its own worker. The cancellation is
+    /// polled before each read-back is handed over, in destination order.
+    void verifyAll(const MediaFile& file, const SourceRead& source,
+                   const std::vector<CopyTarget>& targets,
+                   std::vector<DestinationResult>& results) {
+        std::vector<std::optional<int>> flushFailures(drives_.size());
+        {
+            const WaitOnExit wait([this] {
+                for (const auto& reader : readers_) {
+                    reader->worker.waitUntilIdle();
+                }
+            });
+            for (std::size_t k = 0; k < drives_.size(); ++k) {
+                pollCancellation();
+                const auto target = std::find_if(targets.begin(), targets.end(),
+                                                 [k](const auto& t) { return t.destination == k; });
+                if (results[k].error || target == targets.end()) {
+                    continue;
+                }
+                if (source.changed) {
+                    results[k].error = OffloadError::changedWhileCopied(file.relativePath).what();
+                    continue;
+                }
+                const int fd = target->file.get();
+                readers_[k]->worker.post([this, k, fd, &results, &flushFailures, &source] {
+                    // The copy is on the drive before it is read back, and
+                    // stays there through a power cut.
+                    if (::fsync(fd) != 0) {
+                        flushFailures[k] = errno;
+                        return;
+                    }
+                    verify(drives_[k], readers_[k]->readBack, results[k], source.digest);
+                });
+            }
+        }
+        for (std::size_t k = 0; k < drives_.size(); ++k) {
+            if (flushFailures[k]) {
+                throw OffloadError::writeFailed(results[k].writtenURL,
+                                                systemMessage(*flushFailures[k]));
+            }
+        }
+    }
+
+    /// Runs on the destination's worker: records every failure, throws none.
+    void verify(const DestinationDrive& drive, DeviceReadBack& readBack, DestinationResult& result,
+                const std::string& sourceHash) const {
         try {
             result.readFromDevice = drive.prepareReadBack();
             auto hasher = makeHasher(request_.algorithm);
-            switch (readBack_->hash(result.writtenURL, *hasher, drive.device())) {
+            switch (readBack.hash(result.writtenURL, *hasher, drive.device())) {
             case DeviceReadBack::Outcome::read:
                 result.readBackHash = hasher->finalizeHex();
                 result.matches = *result.readBackHash == sourceHash;
                 return;
             case DeviceReadBack::Outcome::couldNotOpen:
-                throw OffloadError::readFailed(result.writtenURL.filename().string(),
+                throw OffloadError::readFailed(std::filesystem::path(result.writtenURL).filename(),
                                                "could not open");
             case DeviceReadBack::Outcome::elsewhere:
                 throw OffloadError::driveGone(drive.destination());
             }
-        } catch (const std::runtime_error& error) {
+        } catch (const std::exception& error) {
             result.error = error.what();
         }
     }
@@ -407,13 +488,23 @@ private:
     std::optional<SourceGuard> guard_;
     std::vector<DestinationDrive> drives_;
     const std::vector<MediaFile>* files_ = nullptr;
-    /// Every copy this run wrote, by device and inode, with its file's index.
-    std::map<std::pair<dev_t, ino_t>, std::size_t> writtenCopies_;
+    /// The files done so far.
+    std::vector<FileVerification> verifications_;
+    /// Every copy this run wrote, by a digest of its device and inode.
+    struct WrittenCopy {
+        std::uint32_t file;
+        std::uint32_t destination;
+    };
+    static std::uint64_t identityKey(const struct stat& properties) {
+        return static_cast<std::uint64_t>(properties.st_dev) * 0x9E3779B97F4A7C15u ^
+               static_cast<std::uint64_t>(properties.st_ino);
+    }
+    std::unordered_map<std::uint64_t, WrittenCopy> writtenCopies_;
     /// Per destination that ignores letter case: its copies' upper-cased
     /// relative paths, with their files' indexes.
     std::vector<std::unordered_map<std::string, std::size_t>> namesWritten_;
-    std::unique_ptr<unsigned char[]> buffer_;
-    std::optional<DeviceReadBack> readBack_;
+    std::optional<CopyPipeline> pipeline_;
+    std::vector<std::unique_ptr<DestinationReader>> readers_;
 };
 
 } // namespace

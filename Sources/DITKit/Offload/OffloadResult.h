@@ -14,12 +14,14 @@
 
 namespace DITKit {
 
-/// One written copy of one file, as read back.
+/// One written copy of one file, as read back. An offload keeps one per
+/// file and destination, so the paths are plain texts: a path object keeps
+/// a list of its components beside its text, several times the size.
 struct DestinationResult {
     /// The destination folder exactly as the request names it (not the reel folder).
-    std::filesystem::path destination;
+    std::string destination;
     /// The copy: destination / reel name / relative path.
-    std::filesystem::path writtenURL;
+    std::string writtenURL;
     /// The digest of the copy as read back; absent when reading it back failed.
     std::optional<std::string> readBackHash;
     /// `readBackHash` is present and equals the source digest as text.

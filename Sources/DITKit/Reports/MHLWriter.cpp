@@ -42,8 +42,13 @@ std::string MHLWriter::fileName(std::string_view reelName) {
     return name + ".mhl";
 }
 
-std::string MHLWriter::text(const OffloadResult& result, const UserIdentity& creator,
-                            Timestamp hashDate) const {
+namespace {
+
+/// Builds the list line by line and hands it to `put` in pieces of about
+/// 1 MiB: a card of a million frames makes a list of some hundred MB.
+void produceList(const MHLWriter& writer, const OffloadResult& result, const UserIdentity& creator,
+                 Timestamp hashDate, const ByteSink& put) {
+    constexpr std::size_t piece = 1 << 20;
     const std::string hashDateText = iso8601Text(hashDate);
     const auto tag = mhlTag(result.request.algorithm);
 
@@ -56,7 +61,8 @@ std::string MHLWriter::text(const OffloadResult& result, const UserIdentity& cre
     appendLine(
         out, 4,
         element("hostname", xmlText(creator.hostName.empty() ? "unknown" : creator.hostName)));
-    appendLine(out, 4, element("tool", xmlText(toolName) + " " + xmlText(toolVersion)));
+    appendLine(out, 4,
+               element("tool", xmlText(writer.toolName) + " " + xmlText(writer.toolVersion)));
     appendLine(out, 4, element("startdate", iso8601Text(result.startedAt)));
     appendLine(out, 4, element("finishdate", iso8601Text(result.finishedAt)));
     appendLine(out, 2, "</creatorinfo>");
@@ -72,18 +78,32 @@ std::string MHLWriter::text(const OffloadResult& result, const UserIdentity& cre
         appendLine(out, 4, element(tag, verification.sourceHash));
         appendLine(out, 4, element("hashdate", hashDateText));
         appendLine(out, 2, "</hash>");
+        if (out.size() >= piece) {
+            put(out);
+            out.clear();
+        }
     }
     appendLine(out, 0, "</hashlist>");
-    return out;
+    put(out);
+}
+
+} // namespace
+
+std::string MHLWriter::text(const OffloadResult& result, const UserIdentity& creator,
+                            Timestamp hashDate) const {
+    std::string text;
+    produceList(*this, result, creator, hashDate, [&](std::string_view bytes) { text += bytes; });
+    return text;
 }
 
 std::filesystem::path MHLWriter::write(const OffloadResult& result,
                                        const std::filesystem::path& folder) const {
-    const std::string contents =
-        text(result, UserIdentity::current(), std::chrono::system_clock::now());
+    const auto creator = UserIdentity::current();
+    const auto hashDate = std::chrono::system_clock::now();
     // A cut-off list would still mark the reel as finished there.
     const auto path = folder / fileName(result.request.reelName);
-    replaceFileDurably(path, contents);
+    replaceFileDurably(
+        path, [&](const ByteSink& put) { produceList(*this, result, creator, hashDate, put); });
     return path;
 }
 

@@ -52,6 +52,11 @@ void writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
 }
 
 void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
+    replaceFileDurably(path, [&](const ByteSink& put) { put(bytes); });
+}
+
+void replaceFileDurably(const std::filesystem::path& path,
+                        const std::function<void(const ByteSink&)>& produce) {
     const auto folder =
         path.parent_path().empty() ? std::filesystem::path(".") : path.parent_path();
     // A fresh name each time, created exclusively: a file of any fixed name
@@ -75,9 +80,11 @@ void replaceFileDurably(const std::filesystem::path& path, std::string_view byte
         ::unlink(partial.c_str());
         throw FileSystemError(code, what);
     };
-    if (!writeAll(file.get(), bytes.data(), bytes.size())) {
-        fail(errno, path);
-    }
+    produce([&](std::string_view bytes) {
+        if (!writeAll(file.get(), bytes.data(), bytes.size())) {
+            fail(errno, path);
+        }
+    });
     if (::fsync(file.get()) != 0) {
         fail(errno, path);
     }

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <string_view>
 
 namespace DITKit {
@@ -22,6 +23,14 @@ void writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
 /// Nothing that already stands in the folder is overwritten but `path`.
 /// Throws FileSystemError (and leaves `path` as it was).
 void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
+
+/// Takes the bytes as they come.
+using ByteSink = std::function<void(std::string_view)>;
+
+/// The same, for a file too large to build in memory first: `produce`
+/// hands its bytes to the sink in pieces, in order.
+void replaceFileDurably(const std::filesystem::path& path,
+                        const std::function<void(const ByteSink&)>& produce);
 
 /// Flushes a folder's entries (files created, renamed or removed in it) to
 /// the drive. Throws FileSystemError.

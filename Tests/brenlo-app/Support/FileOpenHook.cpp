@@ -24,8 +24,8 @@ std::filesystem::path pathOf(int fd) {
 } // namespace
 
 FileOpenHook::FileOpenHook(const std::filesystem::path& folder, std::filesystem::path file,
-                           std::uintmax_t minimumSize, std::function<void()> action)
-    : file_(std::move(file)), minimumSize_(minimumSize), action_(std::move(action)) {
+                           std::uintmax_t minimumSize, std::function<void()> action, Open open)
+    : file_(std::move(file)), minimumSize_(minimumSize), action_(std::move(action)), open_(open) {
     fanotify_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_LARGEFILE);
     if (fanotify_ < 0) {
         return;
@@ -76,13 +76,15 @@ void FileOpenHook::watch() {
                 continue;
             }
             struct stat properties {};
+            bool refuse = false;
             if (!fired_ && pathOf(event->fd) == file_ && ::fstat(event->fd, &properties) == 0 &&
                 static_cast<std::uintmax_t>(properties.st_size) >= minimumSize_) {
                 action_();
                 fired_ = true;
+                refuse = open_ == Open::refused;
             }
-            const fanotify_response allow{event->fd, FAN_ALLOW};
-            [[maybe_unused]] const auto answered = ::write(fanotify_, &allow, sizeof allow);
+            const fanotify_response answer{event->fd, refuse ? __u32{FAN_DENY} : __u32{FAN_ALLOW}};
+            [[maybe_unused]] const auto answered = ::write(fanotify_, &answer, sizeof answer);
             ::close(event->fd);
         }
     }

@@ -15,12 +15,16 @@ namespace brenlo_app {
 /// Needs root; `isWatching()` is false when the kernel refuses.
 class FileOpenHook {
 public:
+    /// What becomes of the open that the action ran for.
+    enum class Open { allowed, refused };
+
     /// Watches the files directly in `folder`. `action` runs once, on the
     /// hook's thread, at the first open of `file` once it holds
     /// `minimumSize` bytes or more (so a copy's creation passes and its
-    /// read-back is caught).
+    /// read-back is caught); that open fails with EPERM when `open` says so.
     FileOpenHook(const std::filesystem::path& folder, std::filesystem::path file,
-                 std::uintmax_t minimumSize, std::function<void()> action);
+                 std::uintmax_t minimumSize, std::function<void()> action,
+                 Open open = Open::allowed);
     /// Stops watching; every open waiting is let through.
     ~FileOpenHook();
     FileOpenHook(const FileOpenHook&) = delete;
@@ -35,6 +39,7 @@ private:
     std::filesystem::path file_;
     std::uintmax_t minimumSize_;
     std::function<void()> action_;
+    Open open_;
     int fanotify_ = -1;
     int stop_ = -1;
     std::atomic<bool> fired_ = false;

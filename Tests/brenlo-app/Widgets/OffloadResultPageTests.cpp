@@ -281,10 +281,11 @@ TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
     TestSupport::writeFile(card / "C0001.mov", TestSupport::patternBytes(size));
     const auto first = fs::canonical(root.path()) / "Shuttle A";
     const auto second = fs::canonical(root.path()) / "Shuttle B";
-    fs::create_directories(first / "A001");
-    // The first copy's read-back is held until the second copy is gone.
-    FileOpenHook hook(first / "A001", first / "A001/C0001.mov", size,
-                      [&] { fs::remove(second / "A001/C0001.mov"); });
+    fs::create_directories(second / "A001");
+    // The second copy's read-back is refused its open, as a drive that has
+    // gone bad refuses it.
+    FileOpenHook hook(
+        second / "A001", second / "A001/C0001.mov", size, [] {}, FileOpenHook::Open::refused);
     if (!hook.isWatching()) {
         GTEST_SKIP() << "no fanotify permission events here (not root)";
     }
