@@ -1,30 +1,31 @@
 #pragma once
 
+#include "DITKit/Support/TypedError.h"
+
 #include <filesystem>
-#include <stdexcept>
 #include <string>
 
 namespace DITKit {
 
-/// The offload's errors. Each case carries its user-facing text as what().
-class OffloadError : public std::runtime_error {
-public:
-    enum class Case {
-        sourceNotFound,
-        destinationNotWritable,
-        readFailed,
-        writeFailed,
-        noDestinations,
-        cancelled,
-        invalidReelName,
-        reelAlreadyOffloaded,
-        duplicateDestination,
-        cardHoldsHashList,
-        driveGone,
-        nameCollision,
-        changedWhileCopied
-    };
+enum class OffloadErrorCase {
+    sourceNotFound,
+    destinationNotWritable,
+    readFailed,
+    writeFailed,
+    noDestinations,
+    cancelled,
+    invalidReelName,
+    reelAlreadyOffloaded,
+    duplicateDestination,
+    cardHoldsHashList,
+    driveGone,
+    nameCollision,
+    changedWhileCopied
+};
 
+/// The offload's errors. Each case carries its user-facing text as what().
+class OffloadError : public TypedError<OffloadErrorCase> {
+public:
     /// "Source not found or not a directory: <path>"
     static OffloadError sourceNotFound(const std::filesystem::path& folder);
     /// "Destination is not writable: <path>"
@@ -67,12 +68,8 @@ public:
     /// the scan and the end of its copy.
     static OffloadError changedWhileCopied(const std::string& relativePath);
 
-    Case kind() const noexcept { return case_; }
-
 private:
-    OffloadError(Case kind, const std::string& description)
-        : std::runtime_error(description), case_(kind) {}
-    Case case_;
+    using TypedError::TypedError;
 };
 
 } // namespace DITKit
