@@ -2,9 +2,11 @@
 
 #include "DITKit/CardFormat/LinuxVolumeErase.h"
 #include "DITKit/CardFormat/VolumeLabel.h"
+#include "DITKit/Offload/SourceScanner.h"
 #include "DITKit/Support/TextJoin.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace DITKit {
@@ -33,23 +35,46 @@ int independentCopies(const OffloadResult& result, const OffloadVerdict& verdict
     return static_cast<int>(drives.size());
 }
 
-/// The plan must name the folder that the gate was made for, and that folder
-/// must still hold every verified file as it was: another card mounted at
-/// the same place, or a card written to since, was not verified.
+/// Whether the card's file is still the one that was verified. A file with no
+/// recorded modification time (a file system that keeps none) is judged by
+/// its size alone.
+bool isUnchanged(const MediaFile& now, const MediaFile& verified) {
+    return now.size == verified.size &&
+           (!verified.modificationDate || now.modificationDate == verified.modificationDate);
+}
+
+/// The plan must name the folder that the gate was made for, and that folder,
+/// scanned again, must hold exactly what was verified: a clip recorded since
+/// (the card went back into the camera), a clip rewritten, or another card
+/// mounted at the same place holds footage that no backup has.
 void requireVerifiedCard(const CardFormatter::FormatPlan& plan,
                          const CardFormatter::FormatGate& gate) {
     std::error_code error;
     if (!std::filesystem::equivalent(plan.volume, gate.source, error) || error) {
         throw FormatError::notVerifiedCard(plan.volume, gate.source);
     }
+    const auto scan = SourceScanner().scan(plan.volume);
+    if (!scan.unreadableFolders.empty()) {
+        throw FormatError::unreadableFolder(scan.unreadableFolders.front());
+    }
+    std::map<std::string_view, const MediaFile*> verified;
     for (const auto& file : gate.files) {
-        const auto path = plan.volume / file.relativePath;
-        const auto status = std::filesystem::symlink_status(path, error);
-        if (error || !std::filesystem::is_regular_file(status) ||
-            std::filesystem::file_size(path, error) != static_cast<std::uintmax_t>(file.size) ||
-            error) {
-            throw FormatError::cardChanged(plan.volume, file.relativePath);
+        verified.emplace(file.relativePath, &file);
+    }
+    std::size_t changed = 0;
+    for (const auto& file : scan.files) {
+        const auto found = verified.find(file.relativePath);
+        if (found == verified.end() || !isUnchanged(file, *found->second)) {
+            ++changed;
+        } else {
+            verified.erase(found);
         }
+    }
+    if (changed > 0) {
+        throw FormatError::cardChanged(changed);
+    }
+    if (!verified.empty()) {
+        throw FormatError::verifiedFileMissing(plan.volume, std::string(verified.begin()->first));
     }
 }
 
@@ -81,12 +106,27 @@ CardFormatter::FormatError::notVerifiedCard(const std::filesystem::path& volume,
                                                   verifiedCard.string() + ").");
 }
 
+CardFormatter::FormatError CardFormatter::FormatError::cardChanged(std::size_t changedFiles) {
+    return FormatError(Case::cardChanged,
+                       "The card changed since the offload: " + std::to_string(changedFiles) +
+                           " new or changed file(s) \u2014 offload it again "
+                           "before formatting.");
+}
+
 CardFormatter::FormatError
-CardFormatter::FormatError::cardChanged(const std::filesystem::path& volume,
-                                        const std::string& relativePath) {
-    return FormatError(Case::cardChanged, refusal + volume.string() +
-                                              " no longer holds the verified file " + relativePath +
-                                              ".");
+CardFormatter::FormatError::verifiedFileMissing(const std::filesystem::path& volume,
+                                                const std::string& relativePath) {
+    return FormatError(Case::verifiedFileMissing, refusal + volume.string() +
+                                                      " no longer holds the verified file " +
+                                                      relativePath + ".");
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::unreadableFolder(const std::string& relativePath) {
+    return FormatError(Case::unreadableFolder,
+                       refusal + "the folder " + relativePath +
+                           " on the card cannot be read, so the card cannot be checked against "
+                           "the offload.");
 }
 
 CardFormatter::FormatError

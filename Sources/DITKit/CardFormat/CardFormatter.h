@@ -123,8 +123,9 @@ public:
     /// Erases the card, blocking until the tools have ended, and returns their
     /// output with any note on the label or the mount. Refuses (throws
     /// FormatError) unless the gate is eligible, `confirm` is true, the plan's
-    /// volume is the gate's card still holding the verified files, and the
-    /// volume checks pass; a dry run makes every check, runs nothing and
+    /// volume is the gate's card holding exactly the verified files (scanned
+    /// again: no file new, none changed in size or modification time), and
+    /// the volume checks pass; a dry run makes every check, runs nothing and
     /// returns the command. Every check comes before anything is unmounted.
     std::string execute(const FormatPlan& plan, const FormatGate& gate, bool confirm,
                         bool dryRun) const;
@@ -139,6 +140,8 @@ enum class FormatErrorCase {
     notConfirmed,
     notVerifiedCard,
     cardChanged,
+    verifiedFileMissing,
+    unreadableFolder,
     unsupportedFileSystem,
     toolMissing,
     notMountPoint,
@@ -163,9 +166,15 @@ public:
     /// "Refusing to format: <volume> is not the card that was verified (<card>)."
     static FormatError notVerifiedCard(const std::filesystem::path& volume,
                                        const std::filesystem::path& verifiedCard);
+    /// "The card changed since the offload: <count> new or changed file(s) —
+    /// offload it again before formatting."
+    static FormatError cardChanged(std::size_t changedFiles);
     /// "Refusing to format: <volume> no longer holds the verified file <file>."
-    static FormatError cardChanged(const std::filesystem::path& volume,
-                                   const std::string& relativePath);
+    static FormatError verifiedFileMissing(const std::filesystem::path& volume,
+                                           const std::string& relativePath);
+    /// "Refusing to format: the folder <folder> on the card cannot be read, so
+    /// the card cannot be checked against the offload."
+    static FormatError unreadableFolder(const std::string& relativePath);
     /// "Refusing to format: APFS volumes cannot be made on Linux."
     static FormatError unsupportedFileSystem(FileSystem fileSystem);
     /// "Refusing to format: <tool> is not installed."

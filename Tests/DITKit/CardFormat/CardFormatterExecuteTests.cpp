@@ -1,4 +1,5 @@
 #include "DITKit/CardFormat/CardFormatter.h"
+#include "DITKit/Offload/OffloadEngine.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -362,7 +363,7 @@ TEST_F(CardEraseTest, RefusesAnythingButTheVerifiedCardOnItsOwnDiskBeforeRunning
          [](CardEraseTest& test, CardFormatter::FormatPlan&) {
              fs::remove(test.card / "A001/C0002.mov");
          },
-         Case::cardChanged,
+         Case::verifiedFileMissing,
          [&](CardEraseTest& test) {
              return refusing + test.card.string() +
                     " no longer holds the verified file A001/C0002.mov.";
@@ -373,9 +374,9 @@ TEST_F(CardEraseTest, RefusesAnythingButTheVerifiedCardOnItsOwnDiskBeforeRunning
              TestSupport::writeFile(test.card / "A001/C0001.mov", "rewritten in camera");
          },
          Case::cardChanged,
-         [&](CardEraseTest& test) {
-             return refusing + test.card.string() +
-                    " no longer holds the verified file A001/C0001.mov.";
+         [&](CardEraseTest&) {
+             return std::string("The card changed since the offload: 1 new or changed file(s) "
+                                "\u2014 offload it again before formatting.");
          },
          false},
         {"APFS",
@@ -456,6 +457,68 @@ TEST_F(CardEraseTest, RefusesAnythingButTheVerifiedCardOnItsOwnDiskBeforeRunning
             EXPECT_EQ(formatter().command(formatPlan), row.text(*this)) << row.what;
         }
         EXPECT_EQ(calls(), std::vector<std::string>{}) << row.what;
+    }
+}
+
+TEST_F(CardEraseTest, ACardThatChangedSinceItsOffloadIsNotErased) {
+    const auto later = [](const fs::path& file, std::chrono::seconds by) {
+        fs::last_write_time(file, fs::last_write_time(file) + by);
+    };
+    struct Row {
+        const char* what;
+        std::function<void(CardEraseTest&)> change;
+        /// Absent: the card holds what was verified, and is erased.
+        std::optional<int> changedFiles;
+    };
+    const Row rows[]{
+        {"nothing changed", [](CardEraseTest&) {}, std::nullopt},
+        {"a clip recorded since (the card went back into the camera)",
+         [](CardEraseTest& test) { TestSupport::writeFile(test.card / "A001/C0003.mov", "new"); },
+         1},
+        {"a clip rewritten at the same size",
+         [&](CardEraseTest& test) {
+             TestSupport::writeFile(test.card / "A001/C0001.mov", "TEN BYTES!");
+             later(test.card / "A001/C0001.mov", std::chrono::seconds(2));
+         },
+         1},
+        {"a clip's modification time alone",
+         [&](CardEraseTest& test) { later(test.card / "A001/C0002.mov", std::chrono::hours(-1)); },
+         1},
+        {"a new folder of clips and a clip grown",
+         [](CardEraseTest& test) {
+             TestSupport::writeFile(test.card / "A002/C0001.mov", "one");
+             TestSupport::writeFile(test.card / "A002/C0002.mov", "two");
+             TestSupport::writeFile(test.card / "A001/C0002.mov", "twenty bytes of clip, and more");
+         },
+         3},
+    };
+    for (const auto& row : rows) {
+        ASSERT_TRUE(prepare());
+        fs::create_directories(root / "a");
+        fs::create_directories(root / "b");
+        const OffloadRequest request{
+            card, {root / "a", root / "b"}, HashAlgorithm::xxhash64, "A001_2025-05-01"};
+        const auto result = OffloadEngine(64 * 1024, [] { return false; }).run(request, {});
+        const auto gate = formatter().gate(result, 2);
+        ASSERT_TRUE(gate.eligible) << gate.reason;
+        row.change(*this);
+        if (!row.changedFiles) {
+            EXPECT_EQ(formatter().execute(plan(), gate, true, true), formatter().command(plan()));
+            formatter().execute(plan(), gate, true, false);
+            EXPECT_EQ(calls().size(), 3u) << row.what;
+            continue;
+        }
+        for (const bool dryRun : {true, false}) {
+            const auto error = refusal(plan(), gate, true, dryRun);
+            ASSERT_TRUE(error) << row.what;
+            EXPECT_EQ(error->kind(), Case::cardChanged) << row.what;
+            EXPECT_EQ(error->what(),
+                      "The card changed since the offload: " + std::to_string(*row.changedFiles) +
+                          " new or changed file(s) \u2014 offload it again "
+                          "before formatting.")
+                << row.what;
+        }
+        EXPECT_EQ(calls(), std::vector<std::string>{}) << row.what << ": nothing was run";
     }
 }
 

@@ -103,3 +103,29 @@ TEST(UnreadableCardFolder, TheGateSaysSoBeforeAnyOtherReason) {
     EXPECT_EQ(gate.verifiedCopies, 0);
     EXPECT_EQ(gate.reason, "2 folder(s) on the card could not be read \u2014 DO NOT format.");
 }
+
+TEST(UnreadableCardFolder, AFolderThatCannotBeReadAtTheEraseRefusesIt) {
+    TestSupport::TemporaryFolder folder;
+    fs::permissions(folder.path(), fs::perms::all);
+    const auto card = folder / "A001";
+    TestSupport::writeFile(card / "A" / "clip.mov", "picture");
+    fs::permissions(card, fs::perms::all);
+    fs::permissions(card / "A", fs::perms::all);
+    fs::permissions(card / "A" / "clip.mov", fs::perms::all);
+    // Verified when every folder could be read; the folder B may hold anything now.
+    CardFormatter::FormatGate gate{true, "All 1 files verified on 2 drives.", 2, card,
+                                   SourceScanner().scan(card).files};
+    fs::create_directories(card / "B");
+    fs::permissions(card / "B", fs::perms::none);
+
+    const auto answer = withoutRootPrivileges([&] {
+        CardFormatter().execute(CardFormatter::FormatPlan{card, "A001"}, gate, true, true);
+        return std::string("erased");
+    });
+    fs::permissions(card / "B", fs::perms::owner_all);
+    if (answer.rfind("skip:", 0) == 0) {
+        GTEST_SKIP() << answer;
+    }
+    EXPECT_EQ(answer, "error: Refusing to format: the folder B on the card cannot be read, so the "
+                      "card cannot be checked against the offload.");
+}

@@ -432,6 +432,30 @@ TEST_F(OffloadViewModelTest, ErasesTheCardThroughTheDiskToolsAndMarksTheOutcome)
     }
 }
 
+TEST_F(OffloadViewModelTest, ACardRecordedOnAfterItsOffloadIsNotErased) {
+    FakeCardVolume volume(root.path());
+    if (!volume.ready()) {
+        GTEST_SKIP() << "block device nodes cannot be made here (not root)";
+    }
+    makeCard(volume.card());
+    OffloadViewModel::Engine engine;
+    engine.formatter = volume.formatter();
+    OffloadViewModel viewModel(context(), engine);
+    offload(viewModel, volume.card(), {root / "Shuttle A", root / "Shuttle B"});
+    ASSERT_TRUE(viewModel.gate() && viewModel.gate()->eligible)
+        << viewModel.errorMessage().value_or("").toStdString();
+
+    // The card went back into the camera while the result page stayed open.
+    TestSupport::writeFile(volume.card() / "CLIPS/C0003.mov", TestSupport::patternBytes(900, 3));
+    viewModel.formatCard();
+    ASSERT_TRUE(waitUntil([&] { return !viewModel.isFormatting(); }));
+    EXPECT_EQ(viewModel.formatStatus(),
+              "✗ The card changed since the offload: 1 new or changed file(s) — offload it again "
+              "before formatting.");
+    EXPECT_EQ(volume.calls(), std::vector<std::string>{}) << "no disk tool ran";
+    EXPECT_TRUE(fs::exists(volume.card() / "CLIPS/C0003.mov"));
+}
+
 TEST_F(OffloadViewModelTest, NoNewOffloadWhileAnEraseRunsAndItsStatusStaysWithItsRun) {
     const auto card = makeCard(root / "A001");
     OffloadViewModel::Engine engine;

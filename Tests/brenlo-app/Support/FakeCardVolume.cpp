@@ -3,6 +3,7 @@
 #include "TestSupport/TestSupport.h"
 
 #include <functional>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -48,6 +49,19 @@ FakeCardVolume::FakeCardVolume(const fs::path& root, const std::string& cardName
 
 void FakeCardVolume::setFormatOutcome(int status, const std::string& output) {
     platform_.mkfsExfat = tool("mkfs.exfat", status, "echo '" + output + "'");
+}
+
+std::vector<std::string> FakeCardVolume::calls() const {
+    std::vector<std::string> lines;
+    const auto log = root_ / "calls.log";
+    if (!fs::exists(log)) {
+        return lines;
+    }
+    std::istringstream in(TestSupport::readFile(log));
+    for (std::string line; std::getline(in, line);) {
+        lines.push_back(line);
+    }
+    return lines;
 }
 
 DITKit::CardFormatter::Platform FakeCardVolume::drivesOnly(const fs::path& root,

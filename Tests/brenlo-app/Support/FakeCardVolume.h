@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace brenlo_app {
 
@@ -31,6 +32,9 @@ public:
 
     /// The format tool exits with `status` after printing `output`.
     void setFormatOutcome(int status, const std::string& output);
+
+    /// The tools run so far, one "name arguments" line each.
+    std::vector<std::string> calls() const;
 
     /// The platform's drive lookup alone, for gates on folders that are no
     /// mounted card (the erase then refuses: not a mount point).
