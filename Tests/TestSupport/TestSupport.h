@@ -34,6 +34,10 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 /// The whole content of a file.
 std::string readFile(const std::filesystem::path& path);
 
+/// The lines of a file (a fake tool's log), without their line breaks; none
+/// when the file does not exist.
+std::vector<std::string> readLines(const std::filesystem::path& path);
+
 /// Writes an executable shell script (a fake tool) with the given body after "#!/bin/sh".
 void writeScript(const std::filesystem::path& path, std::string_view body);
 

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -134,17 +133,7 @@ public:
         return CardFormatter::FormatPlan{card, std::move(name), fileSystem};
     }
 
-    std::vector<std::string> calls() {
-        std::vector<std::string> lines;
-        if (!fs::exists(log)) {
-            return lines;
-        }
-        std::istringstream in(TestSupport::readFile(log));
-        for (std::string line; std::getline(in, line);) {
-            lines.push_back(line);
-        }
-        return lines;
-    }
+    std::vector<std::string> calls() { return TestSupport::readLines(log); }
 
     std::string call(const std::string& name, const std::vector<std::string>& arguments) {
         std::string text = name;

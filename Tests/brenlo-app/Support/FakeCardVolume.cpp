@@ -3,7 +3,6 @@
 #include "TestSupport/TestSupport.h"
 
 #include <functional>
-#include <sstream>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -52,16 +51,7 @@ void FakeCardVolume::setFormatOutcome(int status, const std::string& output) {
 }
 
 std::vector<std::string> FakeCardVolume::calls() const {
-    std::vector<std::string> lines;
-    const auto log = root_ / "calls.log";
-    if (!fs::exists(log)) {
-        return lines;
-    }
-    std::istringstream in(TestSupport::readFile(log));
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
-    }
-    return lines;
+    return TestSupport::readLines(root_ / "calls.log");
 }
 
 DITKit::CardFormatter::Platform FakeCardVolume::drivesOnly(const fs::path& root,
