@@ -3,6 +3,7 @@
 #include "brenlo-app/Core/BackgroundTasks.h"
 #include "brenlo-app/Widgets/ContentView.h"
 #include "brenlo-app/Widgets/DesktopPlatformServices.h"
+#include "brenlo-app/Widgets/TabKeyFocus.h"
 #include "brenlo-app/Widgets/Theme.h"
 
 #include <clocale>
@@ -23,6 +24,11 @@ BrenloApp::BrenloApp(int& argc, char** argv) : QApplication(argc, argv) {
     setOrganizationName("corvessa");
     setQuitOnLastWindowClosed(true);
     Theme::apply(*this);
+}
+
+bool BrenloApp::notify(QObject* receiver, QEvent* event) {
+    const TabKeyFocus::Delivery delivery(event);
+    return QApplication::notify(receiver, event);
 }
 
 int BrenloApp::run() {

@@ -19,6 +19,9 @@ public:
     /// Shows the window and runs until it closes; then cancels the running
     /// work and waits for it (for a card erase, however long it takes).
     int run();
+
+    /// Delivers every event, a Tab key press inside a TabKeyFocus::Delivery.
+    bool notify(QObject* receiver, QEvent* event) override;
 };
 
 } // namespace brenlo_app

@@ -91,6 +91,9 @@ void ScreenFrame::showPage(PageColumn* page) {
     }
     current_ = page;
     scrollArea_->ensureVisible(0, 0);
+    // The page that appears takes the focus: left where it was, Qt would
+    // pass it on along the Tab chain from the page that went.
+    page->setFocus(Qt::OtherFocusReason);
 }
 
 } // namespace brenlo_app

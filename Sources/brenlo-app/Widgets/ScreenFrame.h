@@ -54,6 +54,7 @@ public:
     PageColumn* addPage() { return addPage(new PageColumn); }
     /// The same with a page of the caller's own kind; the frame takes it.
     PageColumn* addPage(PageColumn* page);
+    /// Shows `page` alone and gives it the keyboard focus.
     void showPage(PageColumn* page);
     PageColumn* currentPage() const { return current_; }
 

@@ -1,5 +1,6 @@
 #include "brenlo-app/Widgets/SegmentedControl.h"
 
+#include "brenlo-app/Widgets/TabKeyFocus.h"
 #include "brenlo-app/Widgets/Theme.h"
 
 #include <QFocusEvent>
@@ -21,7 +22,7 @@ constexpr int segmentPadding = 12;
 SegmentedControl::SegmentedControl(const QStringList& segments, QWidget* parent)
     : QWidget(parent), segments_(segments) {
     setFont(Theme::font(Theme::FontRole::body));
-    setFocusPolicy(Qt::StrongFocus);
+    TabKeyFocus::byClickOrTabKeyOnly(this);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 

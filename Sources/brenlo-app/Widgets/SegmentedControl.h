@@ -7,7 +7,8 @@ namespace brenlo_app {
 
 /// A segmented picker: one choice among a few texts, shown side by side in
 /// one rounded track (the mode switch, the checksum picker). Arrow keys move
-/// the choice while it has the focus.
+/// the choice while it has the focus, which it takes by a click or a Tab key
+/// press only (TabKeyFocus).
 class SegmentedControl : public QWidget {
     Q_OBJECT
 

@@ -1,12 +1,19 @@
 #include "DITKit/Support/ProcessRunner.h"
 #include "FakePlatformServices.h"
+#include "ScriptedOffload.h"
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/ContentView.h"
+#include "brenlo-app/Widgets/OffloadProgressPage.h"
+#include "brenlo-app/Widgets/OffloadResultPage.h"
+#include "brenlo-app/Widgets/OffloadScreen.h"
+#include "brenlo-app/Widgets/OffloadSetupPage.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -165,6 +172,85 @@ TEST_F(WindowFixture, ClosingTheLastWindowQuits) {
     QTimer::singleShot(10000, qApp, [] { QCoreApplication::exit(1); });
     EXPECT_EQ(QCoreApplication::exec(), 0);
     EXPECT_EQ(lastClosed.count(), 1);
+}
+
+/// The real window, its Offload screen playing a scripted offload.
+struct KeyboardFixture : WindowFixture {
+    ScriptedOffload script;
+    ScreenFactory scripted = [this](AppMode mode, const AppContext& context) -> QWidget* {
+        if (mode == AppMode::offload) {
+            return new OffloadScreen(context, script.engine());
+        }
+        return makeModeScreen(mode, context);
+    };
+
+    /// A key pressed where the keyboard sends it: the focused control, else the window.
+    static void press(QWidget& window, Qt::Key key) {
+        auto* focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr ? focused : &window, key);
+    }
+
+    /// Whether the keyboard focus is on `page` or inside it.
+    static bool hasFocusIn(const QWidget* page) {
+        const auto* focused = QApplication::focusWidget();
+        return focused != nullptr && (focused == page || page->isAncestorOf(focused));
+    }
+
+    /// Left and right, as a user trying to read a page might; the mode stays.
+    static void arrowAround(ContentView& view) {
+        for (const auto key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left,
+                               Qt::Key_Left, Qt::Key_Right}) {
+            press(view, key);
+            ASSERT_EQ(view.mode(), AppMode::offload);
+            ASSERT_FALSE(view.modeSwitch()->hasFocus());
+        }
+    }
+};
+
+TEST_F(KeyboardFixture, ArrowKeysNeverLeaveARunningOrFinishedOffload) {
+    script.answerScans({{}, {{"CLIPS/C0001.mov", 100, std::nullopt}}, {}, {}});
+    ContentView view(AppContext{platform, tasks}, scripted);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    arrowAround(view);
+
+    auto* screen = static_cast<OffloadScreen*>(view.currentScreen());
+    auto* viewModel = screen->viewModel();
+    platform.answerNextChooser({"/media/dit/A001"});
+    QTest::mouseClick(screen->setupPage()->chooseButton(), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewModel->stage() == OffloadViewModel::Stage::setup; }));
+    for (const auto* drive : {"/media/dit/Shuttle A", "/media/dit/Shuttle B"}) {
+        platform.answerNextChooser({drive});
+        QTest::mouseClick(screen->setupPage()->addDriveButton(), Qt::LeftButton);
+    }
+
+    // Tabbed to and pressed, "Start Offload" is disabled while it has the focus.
+    auto* start = screen->setupPage()->startButton();
+    start->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(start, Qt::Key_Space);
+    ASSERT_EQ(viewModel->stage(), OffloadViewModel::Stage::running);
+    EXPECT_TRUE(hasFocusIn(screen->progressPage())) << "the page that appears takes the focus";
+    arrowAround(view);
+    ASSERT_EQ(view.currentScreen(), screen);
+    EXPECT_EQ(viewModel->stage(), OffloadViewModel::Stage::running);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !script.requests().empty(); }));
+    script.finish(verifiedResult(script.requests()[0], {{"CLIPS/C0001.mov", 100, std::nullopt}}));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return viewModel->stage() == OffloadViewModel::Stage::finished; }));
+    EXPECT_TRUE(hasFocusIn(screen->resultPage()));
+    arrowAround(view);
+    ASSERT_EQ(view.currentScreen(), screen) << "the result page and its erase are still there";
+
+    // The Tab key still reaches the switch, and there the arrows choose a mode.
+    for (int presses = 0; presses < 40 && !view.modeSwitch()->hasFocus(); ++presses) {
+        press(view, Qt::Key_Tab);
+    }
+    ASSERT_TRUE(view.modeSwitch()->hasFocus());
+    press(view, Qt::Key_Right);
+    EXPECT_EQ(view.mode(), AppMode::transcode);
 }
 
 TEST(BrenloApp, NumbersKeepTheirPointUnderTheUsersLocale) {
