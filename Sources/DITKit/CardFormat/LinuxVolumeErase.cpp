@@ -149,12 +149,6 @@ EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
     if (plan.fileSystem == FileSystem::apfs || plan.fileSystem == FileSystem::hfs) {
         throw FormatError::unsupportedFileSystem(plan.fileSystem);
     }
-    for (const auto& tool : {formatterTool(plan.fileSystem, platform), platform.umount}) {
-        if (!isExecutableFile(tool)) {
-            throw FormatError::toolMissing(tool);
-        }
-    }
-
     std::error_code error;
     const auto folder = std::filesystem::canonical(plan.volume, error);
     const auto mounts = MountTable::read(platform.mountTable);
@@ -182,6 +176,12 @@ EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
     for (const auto& entry : mounts.entries()) {
         if (entry != *mount && blockDeviceNumber(entry.source) == device) {
             throw FormatError::mountedElsewhere(devicePath, entry.mountPoint);
+        }
+    }
+    // What is refused above is the volume itself, whatever the tools.
+    for (const auto& tool : {formatterTool(plan.fileSystem, platform), platform.umount}) {
+        if (!isExecutableFile(tool)) {
+            throw FormatError::toolMissing(tool);
         }
     }
     if (::access(devicePath.c_str(), W_OK) != 0) {

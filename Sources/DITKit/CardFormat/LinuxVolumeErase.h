@@ -24,11 +24,11 @@ struct EraseTarget {
 };
 
 /// Resolves the plan's volume to its mount and device, and refuses (throws
-/// CardFormatter::FormatError) a file system that cannot be made here, a
-/// missing tool, a folder that is not exactly a mount point, a mount that is
-/// not a whole volume on a block device, a device that is mounted elsewhere
-/// too, a device on a disk that holds a protected folder, and a device that
-/// this process cannot write.
+/// CardFormatter::FormatError), in this order, a file system that cannot be
+/// made here, a folder that is not exactly a mount point, a mount that is not
+/// a whole volume on a block device, a device on a disk that holds a
+/// protected folder, a device that is mounted elsewhere too, a missing tool,
+/// and a device that this process cannot write.
 EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
                                const CardFormatter::Platform& platform);
 

@@ -72,11 +72,6 @@ std::optional<CardFormatter::FormatPlan> OffloadViewModel::formatPlan() const {
                                      CardFormatter::FileSystem::exFAT};
 }
 
-QString OffloadViewModel::formatCommand() const {
-    const auto plan = formatPlan();
-    return plan ? QString::fromStdString(engine_.formatter.command(*plan)) : QString();
-}
-
 int OffloadViewModel::percentComplete(const DITKit::OffloadProgress& progress) {
     const auto total = progress.totalBytes;
     if (total < 1) {
@@ -98,7 +93,9 @@ void OffloadViewModel::beginRun(Stage stage) {
     errorMessage_.reset();
     formatStatus_.reset();
     reportStatus_.reset();
+    eraseCheck_.reset();
     ++runNumber_;
+    ++eraseCheckNumber_;
     stage_ = stage;
     emit changed();
 }
@@ -201,6 +198,7 @@ void OffloadViewModel::receive(const OffloadEvent& event) {
                        result_ = result;
                        gate_ = engine_.formatter.gate(result, minimumCopies);
                        stage_ = Stage::finished;
+                       checkErase();
                    },
                    [this](const OffloadFailure& failure) {
                        errorMessage_ = QString::fromStdString(failure.message);
@@ -251,6 +249,34 @@ void OffloadViewModel::saveReport() {
             reportStatus_ = written.empty() ? QString("Could not write report.")
                                             : "Saved " + QString::number(written.size()) +
                                                   " file(s) to " + folderName(folder) + ".";
+            emit changed();
+        });
+}
+
+void OffloadViewModel::checkErase() {
+    const auto plan = formatPlan();
+    if (!gate_ || !gate_->eligible || !plan || isFormatting_) {
+        return;
+    }
+    eraseCheck_.reset();
+    const auto number = ++eraseCheckNumber_;
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> EraseCheck {
+            try {
+                return {QString::fromStdString(formatter.execute(plan, gate, true, true)),
+                        std::nullopt};
+            } catch (const std::exception& error) {
+                return {{}, QString::fromStdString(error.what())};
+            }
+        },
+        [this, number](const EraseCheck& check) {
+            if (number != eraseCheckNumber_) {
+                return;
+            }
+            eraseCheck_ = check;
             emit changed();
         });
 }

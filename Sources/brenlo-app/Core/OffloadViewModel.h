@@ -91,8 +91,17 @@ public:
     /// The erase of the chosen card under the reel name, as exFAT; absent
     /// without a card.
     std::optional<DITKit::CardFormatter::FormatPlan> formatPlan() const;
-    /// The command the erase will run, or why it would be refused.
-    QString formatCommand() const;
+
+    /// What the erase layer says of erasing the card now, asked with a dry
+    /// run: the card scanned again and every check of the volume made.
+    struct EraseCheck {
+        /// What the erase will run; empty when it refuses.
+        QString command;
+        /// Why it refuses; absent when it would erase.
+        std::optional<QString> refusal;
+    };
+    /// The answer of the last check; absent before the first and while one runs.
+    const std::optional<EraseCheck>& eraseCheck() const { return eraseCheck_; }
 
     /// Bytes done in whole percent of the total, truncated (0 without a
     /// total); exact integer arithmetic, so 29 of 100 reads 29.
@@ -110,6 +119,10 @@ public slots:
     void start();
     void cancel();
     void saveReport();
+    /// Asks the erase layer again, in the background (the result page asks
+    /// once the offload ends, the erase sheet each time it opens). Nothing
+    /// happens unless the gate allows the erase, nor while the erase runs.
+    void checkErase();
     /// Erases the card once the gate allows it; the erase sheet calls this
     /// after the user typed the confirmation word.
     void formatCard();
@@ -138,12 +151,15 @@ private:
     std::optional<QString> formatStatus_;
     bool isFormatting_ = false;
     std::optional<QString> reportStatus_;
+    std::optional<EraseCheck> eraseCheck_;
     std::shared_ptr<CancellationFlag> cancelFlag_ = std::make_shared<CancellationFlag>();
     /// Only the latest card choice's scan is shown.
     std::uint64_t scanNumber_ = 0;
     /// Counts runs (each start and reset begins one), so that a report or
     /// erase that ends later puts its status line on the run it belongs to.
     std::uint64_t runNumber_ = 0;
+    /// Counts erase checks (and runs), so that only the latest check's answer is shown.
+    std::uint64_t eraseCheckNumber_ = 0;
 };
 
 } // namespace brenlo_app

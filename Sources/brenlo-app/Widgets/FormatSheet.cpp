@@ -78,13 +78,8 @@ FormatSheet::FormatSheet(OffloadViewModel* viewModel, QWidget* parent)
 
 void FormatSheet::present() {
     typed_->clear();
-    const int copies = viewModel_->gate() ? viewModel_->gate()->verifiedCopies : 0;
-    warning_->setText("This permanently erases the source card. Your footage is verified on " +
-                      QString::number(copies) +
-                      " drives, so this is safe — but it cannot be undone.");
-    const auto command = viewModel_->formatCommand();
-    command_->setText(command);
-    command_->setVisible(viewModel_->formatPlan().has_value());
+    // The card may have changed since the result page asked: ask again.
+    viewModel_->checkErase();
     refresh();
     adjustSize();
     open();
@@ -92,7 +87,22 @@ void FormatSheet::present() {
 }
 
 void FormatSheet::refresh() {
-    erase_->setEnabled(typed_->text() == confirmationWord && !viewModel_->isFormatting());
+    const auto& check = viewModel_->eraseCheck();
+    const auto refusal = check ? check->refusal : std::nullopt;
+    if (refusal) {
+        warning_->setText(*refusal);
+        Theme::style(warning_, FontRole::body, ColorRole::red);
+    } else {
+        const int copies = viewModel_->gate() ? viewModel_->gate()->verifiedCopies : 0;
+        warning_->setText("This permanently erases the source card. Your footage is verified on " +
+                          QString::number(copies) +
+                          " drives, so this is safe — but it cannot be undone.");
+        Theme::style(warning_, FontRole::body, ColorRole::secondary);
+    }
+    command_->setText(check ? check->command : QString("Checking the card…"));
+    command_->setVisible(viewModel_->formatPlan().has_value() && !refusal);
+    erase_->setEnabled(check && !refusal && typed_->text() == confirmationWord &&
+                       !viewModel_->isFormatting());
 }
 
 void FormatSheet::erase() {

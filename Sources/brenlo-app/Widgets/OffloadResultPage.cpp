@@ -163,11 +163,13 @@ void OffloadResultPage::refresh() {
     reportStatus_->setVisible(reportStatus.has_value());
     reportStatus_->setText(reportStatus.value_or(QString()));
 
-    erase_->setHeading("Format Card?", "trash",
-                       gate->eligible ? ColorRole::blue : ColorRole::secondary);
-    reason_->setText(QString::fromStdString(gate->reason));
-    Theme::style(reason_, FontRole::callout,
-                 gate->eligible ? ColorRole::primary : ColorRole::secondary);
+    // Where the erase layer refuses the card, its refusal is the reason.
+    const auto& check = viewModel_->eraseCheck();
+    const auto refusal = check ? check->refusal : std::nullopt;
+    const bool offered = gate->eligible && !refusal;
+    erase_->setHeading("Format Card?", "trash", offered ? ColorRole::blue : ColorRole::secondary);
+    reason_->setText(refusal.value_or(QString::fromStdString(gate->reason)));
+    Theme::style(reason_, FontRole::callout, offered ? ColorRole::primary : ColorRole::secondary);
     const auto& formatStatus = viewModel_->formatStatus();
     formatStatus_->setVisible(formatStatus.has_value());
     if (formatStatus) {

@@ -485,8 +485,52 @@ TEST_F(OffloadViewModelTest, NoNewOffloadWhileAnEraseRunsAndItsStatusStaysWithIt
         << viewModel.errorMessage().value_or("").toStdString();
     viewModel.formatCard();
     ASSERT_TRUE(waitUntil([&] { return viewModel.formatStatus().has_value(); }));
-    EXPECT_EQ(*viewModel.formatStatus(), "✗ " + viewModel.formatCommand());
-    EXPECT_TRUE(viewModel.formatStatus()->startsWith("✗ Refusing to format: "));
+    EXPECT_EQ(*viewModel.formatStatus(),
+              "✗ Refusing to format: " + QString::fromStdString(card.string()) +
+                  " is not the mount point of a volume.");
+}
+
+TEST_F(OffloadViewModelTest, TheEraseLayerIsAskedBeforeTheEraseIsOffered) {
+    // A plain folder: the gate lets it be erased, the erase layer does not.
+    const auto folder = makeCard(root / "A001");
+    OffloadViewModel::Engine plain;
+    plain.formatter = DITKit::CardFormatter(FakeCardVolume::drivesOnly(root.path(), folder));
+    OffloadViewModel viewModel(context(), plain);
+    offload(viewModel, folder, {root / "Shuttle A", root / "Shuttle B"});
+    ASSERT_TRUE(viewModel.gate() && viewModel.gate()->eligible);
+    ASSERT_TRUE(waitUntil([&] { return viewModel.eraseCheck().has_value(); }));
+    EXPECT_EQ(viewModel.eraseCheck()->refusal,
+              "Refusing to format: " + QString::fromStdString(folder.string()) +
+                  " is not the mount point of a volume.");
+    EXPECT_EQ(viewModel.eraseCheck()->command, "");
+
+    fs::create_directories(root / "mounted");
+    FakeCardVolume volume(root / "mounted");
+    if (!volume.ready()) {
+        GTEST_SKIP() << "block device nodes cannot be made here (not root)";
+    }
+    makeCard(volume.card());
+    OffloadViewModel::Engine engine;
+    engine.formatter = volume.formatter();
+    OffloadViewModel mounted(context(), engine);
+    offload(mounted, volume.card(), {root / "mounted/Shuttle A", root / "mounted/Shuttle B"},
+            "A001_2025-05-01");
+    ASSERT_TRUE(mounted.gate() && mounted.gate()->eligible);
+    ASSERT_TRUE(waitUntil([&] { return mounted.eraseCheck().has_value(); }));
+    EXPECT_EQ(mounted.eraseCheck()->refusal, std::nullopt);
+    EXPECT_EQ(mounted.eraseCheck()->command, "mkfs.exfat -L 'A001_2025-0' '" +
+                                                 QString::fromStdString(volume.device().string()) +
+                                                 "'");
+
+    // Asked again once the card has changed, it refuses; nothing ran either time.
+    TestSupport::writeFile(volume.card() / "CLIPS/C0003.mov", "recorded since");
+    mounted.checkErase();
+    EXPECT_FALSE(mounted.eraseCheck()) << "no answer while it asks";
+    ASSERT_TRUE(waitUntil([&] { return mounted.eraseCheck().has_value(); }));
+    EXPECT_EQ(mounted.eraseCheck()->refusal,
+              "The card changed since the offload: 1 new or changed file(s) — offload it again "
+              "before formatting.");
+    EXPECT_EQ(volume.calls(), std::vector<std::string>{});
 }
 
 TEST(OffloadViewModelPercent, IsTruncatedFromWholeByteCounts) {

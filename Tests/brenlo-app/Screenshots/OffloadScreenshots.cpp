@@ -109,9 +109,38 @@ QWidget* runningPage(ScreenshotContext& context) {
     return story.screen;
 }
 
+/// A card that the erase would take: a folder holding the day's clips (as
+/// sparse files) that a stand-in mount table names as a block device's mount
+/// point (made as root), kept as long as `owner`.
+const FakeCardVolume& mountedCard(QObject* owner) {
+    auto* folder = new Kept<TestSupport::TemporaryFolder>;
+    auto* volume = new Kept<std::unique_ptr<FakeCardVolume>>;
+    volume->value = std::make_unique<FakeCardVolume>(folder->value.path());
+    for (const auto& clip : cardClips()) {
+        const auto path = volume->value->card() / clip.relativePath;
+        TestSupport::writeFile(path, "");
+        fs::resize_file(path, static_cast<std::uintmax_t>(clip.size));
+    }
+    folder->setParent(owner);
+    volume->setParent(owner);
+    return *volume->value;
+}
+
+/// The story of a mounted card's offload run to its result page.
+Story finishedOnMountedCard(ScreenshotContext& context, QObject* owner) {
+    const auto& volume = mountedCard(owner);
+    const auto root = volume.card().parent_path();
+    auto story =
+        setUp(context, volume.card(), {root / "Shuttle A", root / "Shuttle B"}, volume.formatter());
+    finished(context, story, verifiedResult(story.request, cardClips()));
+    return story;
+}
+
 QWidget* finishedEligible(ScreenshotContext& context) {
-    auto story = setUp(context, card, {shuttleA, shuttleB});
-    return finished(context, story, verifiedResult(story.request, cardClips()));
+    auto* owner = new QObject;
+    auto* screen = finishedOnMountedCard(context, owner).screen;
+    owner->setParent(screen);
+    return screen;
 }
 
 QWidget* finishedLocked(ScreenshotContext& context) {
@@ -122,22 +151,16 @@ QWidget* finishedLocked(ScreenshotContext& context) {
     return finished(context, story, std::move(result));
 }
 
-/// The sheet over a card that the erase would take: a folder that a stand-in
-/// mount table names as a block device's mount point (made as root).
+/// The sheet over a card that the erase would take, the word typed.
 QWidget* eraseSheet(ScreenshotContext& context) {
-    auto* folder = new Kept<TestSupport::TemporaryFolder>;
-    auto* volume = new Kept<std::unique_ptr<FakeCardVolume>>;
-    volume->value = std::make_unique<FakeCardVolume>(folder->value.path());
-    const auto& root = volume->value->card().parent_path();
-    auto story = setUp(context, volume->value->card(), {root / "Shuttle A", root / "Shuttle B"},
-                       volume->value->formatter());
-    finished(context, story, verifiedResult(story.request, cardClips()));
+    auto* owner = new QObject;
+    auto story = finishedOnMountedCard(context, owner);
     auto* sheet = new FormatSheet(story.screen->viewModel());
     story.screen->setParent(sheet);
     story.screen->hide();
-    folder->setParent(sheet);
-    volume->setParent(sheet);
+    owner->setParent(sheet);
     sheet->present();
+    settle(context);
     sheet->confirmationField()->setText("ERASE");
     return sheet;
 }

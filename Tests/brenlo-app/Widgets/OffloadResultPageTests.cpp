@@ -49,6 +49,11 @@ struct OffloadResultTest : OffloadScreenTest {
             script.fail("Source not found or not a directory: " + card.string());
         }
         EXPECT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+        // Where the gate allows the erase, the page asks the erase layer too.
+        const auto* viewModel = screen->viewModel();
+        if (viewModel->gate() && viewModel->gate()->eligible) {
+            EXPECT_TRUE(waitUntil([&] { return viewModel->eraseCheck().has_value(); }));
+        }
         return screen;
     }
 };
@@ -69,9 +74,13 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
         QStringList failed;
         QStringList unreadable;
         QString reason;
+        /// The gate's verdict. (The erase layer refuses every card here, a
+        /// plain folder; the panel offered in blue is the erase sheet's test.)
         bool eligible;
         QStringList problems = {};
     };
+    const auto notMounted =
+        "Refusing to format: " + pathText(root / "A001") + " is not the mount point of a volume.";
     const std::pair<ResultCase, Expected> rows[]{
         {{"an empty card",
           {"Shuttle A", "Shuttle B"},
@@ -105,7 +114,7 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
           {"3 files", "300 B", "2 drives", "sha256"},
           {},
           {},
-          "All 3 files verified on 2 drives.",
+          notMounted,
           true}},
         {{"a copy differs and another could not be read back",
           {"Shuttle A", "Shuttle B"},
@@ -177,11 +186,9 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
 
         ASSERT_TRUE(page->erasePanel()->isVisible());
         EXPECT_EQ(page->erasePanel()->title(), "Format Card?");
-        EXPECT_EQ(page->erasePanel()->heading()->color(),
-                  expected.eligible ? ColorRole::blue : ColorRole::secondary);
+        EXPECT_EQ(page->erasePanel()->heading()->color(), ColorRole::secondary);
         EXPECT_EQ(page->gateReason()->text(), expected.reason);
-        EXPECT_EQ(textColor(page->gateReason()),
-                  themeColor(expected.eligible ? ColorRole::primary : ColorRole::secondary));
+        EXPECT_EQ(textColor(page->gateReason()), themeColor(ColorRole::secondary));
         EXPECT_FALSE(page->formatStatus()->isVisible());
         EXPECT_EQ(page->formatButton()->isVisible(), expected.eligible);
         EXPECT_EQ(page->lockLabel()->isVisible(), !expected.eligible);
@@ -216,13 +223,13 @@ TEST_F(OffloadResultTest, TheReportStatusStandsBesideItsButton) {
 TEST_F(OffloadResultTest, TheEraseStatusTakesThePlaceOfTheButtonInGreenOrRed) {
     struct Row {
         const char* what;
-        bool mountedCard;
+        bool formatFails;
         QString statusStart;
         ColorRole color;
     };
     const Row rows[]{
-        {"refused: no card is mounted there", false, "✗ Refusing to format: ", ColorRole::red},
-        {"erased through the disk tools", true, "✓ Card formatted as “A001_2025-0”.\n",
+        {"the format tool fails", true, "✗ mkfs.exfat failed (1): ", ColorRole::red},
+        {"erased through the disk tools", false, "✓ Card formatted as “A001_2025-0”.\n",
          ColorRole::green},
     };
     int index = 0;
@@ -231,15 +238,15 @@ TEST_F(OffloadResultTest, TheEraseStatusTakesThePlaceOfTheButtonInGreenOrRed) {
         fs::create_directories(root / std::to_string(++index));
         const auto folder = fs::canonical(root / std::to_string(index));
         FakeCardVolume volume(folder);
-        if (row.mountedCard && !volume.ready()) {
+        if (!volume.ready()) {
             GTEST_SKIP() << "block device nodes cannot be made here (not root)";
+        }
+        if (row.formatFails) {
+            volume.setFormatOutcome(1, "exFAT format fail!");
         }
         TestSupport::writeFile(volume.card() / "CLIPS/C0001.mov", "picture");
         OffloadViewModel::Engine engine;
-        engine.formatter =
-            row.mountedCard
-                ? volume.formatter()
-                : DITKit::CardFormatter(FakeCardVolume::drivesOnly(folder, volume.card()));
+        engine.formatter = volume.formatter();
         auto screen = makeScreen(engine);
         chooseCard(*screen, volume.card());
         addDrive(*screen, folder / "Shuttle A");
@@ -255,6 +262,8 @@ TEST_F(OffloadResultTest, TheEraseStatusTakesThePlaceOfTheButtonInGreenOrRed) {
         auto* sheet = screen->formatSheet();
         ASSERT_TRUE(sheet->isVisible());
         QTest::keyClicks(sheet->confirmationField(), "ERASE");
+        ASSERT_TRUE(waitUntil([&] { return sheet->eraseButton()->isEnabled(); }))
+            << "once the erase layer has answered";
         QTest::mouseClick(sheet->eraseButton(), Qt::LeftButton);
         EXPECT_FALSE(sheet->isVisible());
         EXPECT_TRUE(screen->viewModel()->isFormatting());
