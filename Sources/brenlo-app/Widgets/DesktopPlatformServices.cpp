@@ -8,6 +8,7 @@
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
+#include <QFile>
 #include <QFileDialog>
 #include <QStandardPaths>
 #include <QUrl>
@@ -36,6 +37,48 @@ MailHandOff handOffFor(const DITKit::ProcessResult& result) {
         return MailHandOff::noMailClient;
     }
     return MailHandOff::refused;
+}
+
+/// The desktop entry of a default application, as xdg-mime names it; empty
+/// when none is set or the tool is missing.
+QString defaultApplication(const QString& scheme) {
+    const auto tool = QStandardPaths::findExecutable("xdg-mime");
+    if (tool.isEmpty()) {
+        return {};
+    }
+    DITKit::ProcessRequest request;
+    request.executable = pathFromText(tool);
+    request.arguments = {"query", "default", "x-scheme-handler/" + scheme.toStdString()};
+    request.standardOutput = DITKit::ProcessOutput::capture();
+    try {
+        const auto result = DITKit::runProcess(request);
+        return result.succeeded() ? QString::fromStdString(result.standardOutput).trimmed()
+                                  : QString();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+/// Whether a desktop entry's "Categories" name it a mail client.
+bool isMailClient(const QString& desktopEntry) {
+    if (desktopEntry.isEmpty()) {
+        return false;
+    }
+    const auto file = QStandardPaths::locate(QStandardPaths::ApplicationsLocation, desktopEntry);
+    QFile entry(file);
+    if (file.isEmpty() || !entry.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        return false;
+    }
+    bool inMainGroup = false;
+    while (!entry.atEnd()) {
+        const auto line = QString::fromUtf8(entry.readLine()).trimmed();
+        if (line.startsWith('[')) {
+            inMainGroup = line == "[Desktop Entry]";
+        } else if (inMainGroup && line.startsWith("Categories=")) {
+            return line.mid(11).split(';').contains("Email");
+        }
+    }
+    return false;
 }
 
 } // namespace
@@ -126,8 +169,10 @@ void DesktopPlatformServices::open(const std::filesystem::path& file) {
 
 MailHandOff DesktopPlatformServices::composeMail(const QString& subject,
                                                  const std::filesystem::path& attachment) {
+    // xdg-email hands the message to whatever takes mailto links; a web
+    // browser that does drops the attachment, and xdg-email still succeeds.
     const auto tool = QStandardPaths::findExecutable("xdg-email");
-    if (tool.isEmpty()) {
+    if (tool.isEmpty() || !isMailClient(defaultApplication("mailto"))) {
         return MailHandOff::noMailClient;
     }
     DITKit::ProcessRequest request;

@@ -26,7 +26,9 @@ public:
 
     void open(const std::filesystem::path& file) override;
 
-    /// Runs "xdg-email --utf8 --subject <subject> --attach <file>" (no shell).
+    /// Runs "xdg-email --utf8 --subject <subject> --attach <file>" (no shell)
+    /// when the desktop's handler of mailto links (xdg-mime's default) is an
+    /// application of the Email category; otherwise there is no mail client.
     MailHandOff composeMail(const QString& subject,
                             const std::filesystem::path& attachment) override;
 

@@ -203,17 +203,40 @@ TEST(DesktopPlatformServices, OpenHandsTheFileToTheDesktop) {
               QList<QUrl>{QUrl::fromLocalFile(pathText(folder / "A001_transcript.docx"))});
 }
 
-/// Puts a fake xdg-email first on PATH for the life of the object.
+/// An application's desktop entry where the desktop looks for them, for the
+/// life of the object.
+class DesktopEntry {
+public:
+    DesktopEntry(const std::string& name, const std::string& categories)
+        : file_(fs::path(std::getenv("XDG_DATA_HOME")) / "applications" / name) {
+        TestSupport::writeFile(file_, "[Desktop Entry]\nType=Application\nName=" + name +
+                                          "\nExec=true %u\nCategories=" + categories + "\n");
+    }
+    ~DesktopEntry() { fs::remove(file_); }
+
+private:
+    fs::path file_;
+};
+
+/// Puts a fake xdg-email first on PATH, with a fake xdg-mime that names
+/// `mailtoHandler` the desktop's handler of mailto links (a mail client of
+/// the Email category unless a test says otherwise), for the life of the object.
 class FakeMailTool {
 public:
-    explicit FakeMailTool(const std::string& body)
-        : path_("PATH", folder_.path().string() + ":" + std::getenv("PATH")) {
+    explicit FakeMailTool(const std::string& body,
+                          const std::string& mailtoHandler = "corvessa-test-mailer.desktop")
+        : path_("PATH", folder_.path().string() + ":" + std::getenv("PATH")),
+          mailer_("corvessa-test-mailer.desktop", "Office;Email;") {
         TestSupport::writeScript(folder_ / "xdg-email", body);
+        TestSupport::writeScript(folder_ / "xdg-mime",
+                                 "[ \"$*\" = 'query default x-scheme-handler/mailto' ] && echo '" +
+                                     mailtoHandler + "'\nexit 0");
     }
 
 private:
     TestSupport::TemporaryFolder folder_;
     TestSupport::ScopedEnvironmentVariable path_;
+    DesktopEntry mailer_;
 };
 
 TEST(DesktopPlatformServices, MailGoesToXdgEmailWithTheSubjectAndTheAttachment) {
@@ -258,6 +281,33 @@ TEST(DesktopPlatformServices, MailTellsHowTheHandOffWent) {
     TestSupport::ScopedEnvironmentVariable path("PATH", noTools.path().string());
     EXPECT_EQ(DesktopPlatformServices().composeMail("Storage Plan", attachments / "plan.pdf"),
               MailHandOff::noMailClient);
+}
+
+TEST(DesktopPlatformServices, MailGoesOnlyToAMailClient) {
+    // A web browser that takes mailto links drops the attachment, and
+    // xdg-email still exits 0.
+    const DesktopEntry browser("corvessa-test-browser.desktop", "Network;WebBrowser;");
+    struct Case {
+        const char* handler;
+        MailHandOff handOff;
+    };
+    const Case cases[] = {
+        {"corvessa-test-mailer.desktop", MailHandOff::opened},
+        {"corvessa-test-browser.desktop", MailHandOff::noMailClient},
+        {"corvessa-test-uninstalled.desktop", MailHandOff::noMailClient},
+        {"", MailHandOff::noMailClient},
+    };
+    TestSupport::TemporaryFolder attachments;
+    TestSupport::writeFile(attachments / "plan.pdf", "%PDF");
+    const auto ran = attachments / "xdg-email ran";
+    for (const auto& each : cases) {
+        fs::remove(ran);
+        FakeMailTool tool("touch '" + ran.string() + "'", each.handler);
+        EXPECT_EQ(DesktopPlatformServices().composeMail("Storage Plan", attachments / "plan.pdf"),
+                  each.handOff)
+            << each.handler;
+        EXPECT_EQ(fs::exists(ran), each.handOff == MailHandOff::opened) << each.handler;
+    }
 }
 
 } // namespace
