@@ -33,19 +33,34 @@ void NumberField::showDecimal(double value) {
     show(value);
 }
 
+namespace {
+
+/// The user's locale, its numbers written without group separators, as every
+/// other figure of the screens is.
+QLocale ungroupedLocale() {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() | QLocale::OmitGroupSeparator);
+    return locale;
+}
+
+} // namespace
+
 std::optional<NumberField::Value> NumberField::parsed(const QString& text) const {
     const QLocale locale;
     bool ok = false;
     if (kind_ == Kind::integer) {
         const qlonglong number = locale.toLongLong(text, &ok);
-        return ok ? std::optional<Value>(static_cast<std::int64_t>(number)) : std::nullopt;
+        return ok && number >= 0 ? std::optional<Value>(static_cast<std::int64_t>(number))
+                                 : std::nullopt;
     }
     const double number = locale.toDouble(text, &ok);
-    return ok && std::isfinite(number) ? std::optional<Value>(number) : std::nullopt;
+    // "-0" reads as no number too: the fields take 0 and up.
+    return ok && std::isfinite(number) && !std::signbit(number) ? std::optional<Value>(number)
+                                                                : std::nullopt;
 }
 
 QString NumberField::textOf(const Value& value) const {
-    const QLocale locale;
+    const auto locale = ungroupedLocale();
     if (const auto* integer = std::get_if<std::int64_t>(&value)) {
         return locale.toString(static_cast<qlonglong>(*integer));
     }

@@ -8,12 +8,13 @@
 
 namespace brenlo_app {
 
-/// A free number field that shows and reads numbers in the user's current
-/// locale (QLocale(): "12,5" where the comma is the decimal mark), the one
-/// place where the application's numbers follow the locale. Every text that
-/// reads as a number is handed on while the user types; text that does not
-/// (an empty field, a lone "-") is left alone until the field loses the
-/// focus, when it shows the value again.
+/// A free number field for a count or size of 0 and up that shows and reads
+/// numbers in the user's current locale (QLocale(): "12,5" where the comma is
+/// the decimal mark), the one place where the application's numbers follow
+/// the locale; it shows them without group separators ("2000"), as every
+/// other figure. Every text that reads as a number from 0 up is handed on
+/// while the user types; text that does not (an empty field, "-100") is left
+/// alone until the field loses the focus, when it shows the value again.
 class NumberField : public QLineEdit {
     Q_OBJECT
 

@@ -246,6 +246,38 @@ TEST_F(PlanScreenFixture, TheBitrateFieldReadsTheUsersLocaleAsItIsTyped) {
     EXPECT_EQ(userSettings().value("plan.bitrate").toDouble(), 12.05);
 }
 
+TEST_F(PlanScreenFixture, TheFreeNumberFieldsTakeZeroAndUpAndShowNoGrouping) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    openScreen();
+    pick("codecPicker", "Custom bitrate…");
+    pick("cardCapacityPicker", "Custom…");
+    child<QCheckBox>("manualCountToggle")->click();
+    const auto before = screen->model()->inputs();
+    struct Field {
+        const char* name;
+        const char* typed;
+        QString shownAgain;
+    };
+    for (const auto& field :
+         {Field{"bitrateField", "-100", "100"}, Field{"customCardField", "-1", "120"},
+          Field{"manualCountField", "-3", QString::number(before.manualCards)}}) {
+        type(field.name, field.typed);
+        emit child<QLineEdit>(field.name)->editingFinished();
+        EXPECT_EQ(child<QLineEdit>(field.name)->text(), field.shownAgain) << field.name;
+    }
+    EXPECT_EQ(screen->model()->inputs().customMbps, before.customMbps);
+    EXPECT_EQ(screen->model()->inputs().customCardGB, before.customCardGB);
+    EXPECT_EQ(screen->model()->inputs().manualCards, before.manualCards);
+
+    type("bitrateField", "2000");
+    type("customCardField", "1500");
+    type("manualCountField", "1200");
+    openScreen();
+    EXPECT_EQ(child<QLineEdit>("bitrateField")->text(), "2000");
+    EXPECT_EQ(child<QLineEdit>("customCardField")->text(), "1500");
+    EXPECT_EQ(child<QLineEdit>("manualCountField")->text(), "1200");
+}
+
 TEST_F(PlanScreenFixture, CardFamilyCapacityAndCustomCapacity) {
     openScreen();
     pick("cardFamilyPicker", "SxS");
