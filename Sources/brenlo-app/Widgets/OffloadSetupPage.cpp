@@ -111,7 +111,10 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     startBlocker_->setWordWrap(true);
     notes->addWidget(oneDriveWarning_);
     notes->addWidget(startBlocker_);
+    // The notes take all the room the button leaves, so a long one wraps
+    // at that width, not into a narrow column beside an empty stretch.
     actionRow->insertLayout(0, notes, 1);
+    actionRow->setStretch(1, 0);
 
     connect(choose_, &QPushButton::clicked, viewModel_, &OffloadViewModel::chooseSource);
     connect(addDrive_, &QPushButton::clicked, viewModel_, &OffloadViewModel::addDestination);

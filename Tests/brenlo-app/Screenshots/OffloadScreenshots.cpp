@@ -1,10 +1,11 @@
-// The Offload mode in the states worth looking at: setup with one drive,
-// a run in progress, the result with the erase offered and locked, and the
-// erase sheet with the word typed.
+// The Offload mode in the states worth looking at: setup with one drive (and
+// with a reel name the engine refuses), a run in progress, the result with
+// the erase offered and locked, and the erase sheet with the word typed.
 #include "FakeCardVolume.h"
 #include "ScreenshotStates.h"
 #include "ScriptedOffload.h"
 #include "TestSupport/TestSupport.h"
+#include "brenlo-app/Widgets/ContentView.h"
 #include "brenlo-app/Widgets/FormatSheet.h"
 #include "brenlo-app/Widgets/OffloadScreen.h"
 
@@ -96,6 +97,19 @@ QWidget* setupPage(ScreenshotContext& context) {
     return setUp(context, card, {shuttleA}).screen;
 }
 
+/// Start held back by a reel name the engine refuses, in the window at its
+/// least size.
+QWidget* setupBlocked(ScreenshotContext& context) {
+    return new ContentView(context.app(), [&context](AppMode mode, const AppContext& app) {
+        if (mode != AppMode::offload) {
+            return makeModeScreen(mode, app);
+        }
+        auto* screen = setUp(context, card, {shuttleA, shuttleB}).screen;
+        screen->viewModel()->setReelName("A001/../Day 2");
+        return static_cast<QWidget*>(screen);
+    });
+}
+
 QWidget* runningPage(ScreenshotContext& context) {
     auto story = setUp(context, card, {shuttleA, shuttleB});
     auto* viewModel = story.screen->viewModel();
@@ -170,6 +184,7 @@ QWidget* eraseSheet(ScreenshotContext& context) {
 std::vector<ScreenshotState> offloadScreenshotStates() {
     return {
         {"offload-setup", {960, 760}, setupPage},
+        {"offload-setup-blocked", {760, 580}, setupBlocked},
         {"offload-running", {960, 500}, runningPage},
         {"offload-finished-eligible", {960, 560}, finishedEligible},
         {"offload-finished-locked", {960, 640}, finishedLocked},

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QToolButton>
 
+#include <algorithm>
+
 namespace brenlo_app {
 namespace {
 
@@ -115,6 +117,30 @@ TEST_F(OffloadScreenTest, StartIsDisabledWithTheReasonUntilTheReelNameWillDo) {
     EXPECT_EQ(screen->currentPage(), screen->progressPage());
     ASSERT_TRUE(waitUntil([&] { return script.requests().size() == 1; }));
     EXPECT_EQ(script.requests()[0].reelName, "A001");
+}
+
+TEST_F(OffloadScreenTest, TheStartBlockerWrapsAtTheWidthBesideTheButtonAndShowsEveryLine) {
+    auto screen = makeScreen();
+    screen->resize(760, 560);
+    auto* page = screen->setupPage();
+    chooseCard(*screen, makeCard());
+    addDrive(*screen, root / "Shuttle A");
+    addDrive(*screen, root / "Shuttle B");
+    screen->viewModel()->setReelName("A001/../Day 2 of the second unit, with a long name");
+    QCoreApplication::processEvents();
+
+    auto* blocker = page->startBlocker();
+    ASSERT_TRUE(blocker->isVisible());
+    const auto blockerLeft = blocker->mapTo(page, QPoint(0, 0)).x();
+    const auto buttonLeft = page->startButton()->mapTo(page, QPoint(0, 0)).x();
+    EXPECT_GE(blocker->width(), buttonLeft - blockerLeft - 30) << "the room beside the button";
+    const auto labels = blocker->findChildren<QLabel*>();
+    const auto text = std::find_if(labels.begin(), labels.end(),
+                                   [&](const QLabel* label) { return label->wordWrap(); });
+    ASSERT_NE(text, labels.end());
+    EXPECT_GE((*text)->height(), (*text)->heightForWidth((*text)->width())) << "no line is cut off";
+    EXPECT_GT((*text)->heightForWidth((*text)->width()), (*text)->fontMetrics().height())
+        << "the text does wrap here";
 }
 
 TEST_F(OffloadScreenTest, LeavingTheModeForgetsEverythingChosen) {
