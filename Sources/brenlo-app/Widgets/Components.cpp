@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -261,20 +262,41 @@ QPushButton* makeButton(const QString& text, std::string_view symbol, Theme::Col
     return button;
 }
 
+ProminentButton::ProminentButton(const QString& text, std::string_view symbol,
+                                 Theme::ColorRole tint, QWidget* parent)
+    : QPushButton(text, parent), fill_(Theme::prominentFill(tint)) {
+    if (!symbol.empty()) {
+        setIcon(Symbols::icon(symbol, Qt::white));
+    }
+    auto palette = this->palette();
+    palette.setColor(QPalette::ButtonText, Qt::white);
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 220));
+    setPalette(palette);
+}
+
+void ProminentButton::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    auto fill = fill_;
+    if (!isEnabled()) {
+        // Half way to white: plainly not pressable.
+        fill = QColor((fill.red() + 255) / 2, (fill.green() + 255) / 2, (fill.blue() + 255) / 2);
+    } else if (isDown()) {
+        fill = fill.darker(115);
+    }
+    fillRoundedRect(painter, rect(), 6, fill);
+    if (hasFocus()) {
+        painter.setPen(QPen(Theme::color(Theme::ColorRole::primary), 1.5));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5), 5, 5);
+    }
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    style()->drawControl(QStyle::CE_PushButtonLabel, &option, &painter, this);
+}
+
 QPushButton* makeProminentButton(const QString& text, std::string_view symbol,
                                  Theme::ColorRole tint, QWidget* parent) {
-    auto* button = new QPushButton(text, parent);
-    if (!symbol.empty()) {
-        button->setIcon(Symbols::icon(symbol, Qt::white));
-    }
-    auto palette = button->palette();
-    const auto fill = Theme::color(tint);
-    palette.setColor(QPalette::Button, fill);
-    palette.setColor(QPalette::ButtonText, Qt::white);
-    palette.setColor(QPalette::Disabled, QPalette::Button, fill.lighter(150));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(255, 255, 255, 200));
-    button->setPalette(palette);
-    return button;
+    return new ProminentButton(text, symbol, tint, parent);
 }
 
 QToolButton* makeSymbolButton(std::string_view symbol, Theme::ColorRole color, QWidget* parent) {

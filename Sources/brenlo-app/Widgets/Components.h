@@ -4,6 +4,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 
 #include <string>
@@ -11,7 +12,6 @@
 #include <vector>
 
 class QHBoxLayout;
-class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -150,8 +150,23 @@ QPushButton* makeButton(const QString& text, std::string_view symbol = {},
                         Theme::ColorRole color = Theme::ColorRole::primary,
                         QWidget* parent = nullptr);
 
-/// The bordered prominent style: filled with the tint, white text (and an
-/// optional symbol).
+/// The bordered prominent style: a flat fill of the tint (Theme::prominentFill)
+/// with white text and an optional symbol; a pale fill while disabled, so an
+/// enabled button never looks disabled.
+class ProminentButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    ProminentButton(const QString& text, std::string_view symbol, Theme::ColorRole tint,
+                    QWidget* parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QColor fill_;
+};
+
 QPushButton* makeProminentButton(const QString& text, std::string_view symbol,
                                  Theme::ColorRole tint = Theme::ColorRole::accent,
                                  QWidget* parent = nullptr);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 namespace brenlo_app::Theme {
 namespace {
@@ -94,6 +95,33 @@ QColor color(ColorRole role) {
         return QColor(0xec, 0xec, 0xee);
     }
     return QColor(Qt::black);
+}
+
+namespace {
+
+/// The relative luminance of an sRGB colour.
+double luminance(const QColor& color) {
+    const auto linear = [](double channel) {
+        return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.redF()) + 0.7152 * linear(color.greenF()) +
+           0.0722 * linear(color.blueF());
+}
+
+} // namespace
+
+double contrastRatio(const QColor& a, const QColor& b) {
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+QColor prominentFill(ColorRole tint) {
+    auto fill = color(tint);
+    while (contrastRatio(fill, Qt::white) < 4.5) {
+        fill = fill.darker(105);
+    }
+    return fill;
 }
 
 void style(QWidget* widget, FontRole fontRole, ColorRole colorRole) {

@@ -52,6 +52,14 @@ QFont symbolFont(int pixelSize);
 
 QColor color(ColorRole role);
 
+/// The contrast ratio of two opaque colours as the web's accessibility
+/// guidelines measure it: from 1 (the same) to 21 (black on white).
+double contrastRatio(const QColor& a, const QColor& b);
+
+/// The fill of a prominent button of a tint: the tint, darkened until its
+/// white text stands out at least 4.5:1.
+QColor prominentFill(ColorRole tint);
+
 /// Sets a widget's font and its text colour.
 void style(QWidget* widget, FontRole font, ColorRole color);
 

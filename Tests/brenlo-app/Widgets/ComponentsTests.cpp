@@ -2,12 +2,16 @@
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
 
+#include <QImage>
 #include <QLabel>
+#include <QPushButton>
 #include <QRawFont>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 
 namespace brenlo_app {
@@ -65,6 +69,52 @@ TEST(Components, FixedTextsShowBackQuotedPartsAsCode) {
     EXPECT_TRUE(html.contains("&lt;now&gt;")) << "the rest stays literal";
     EXPECT_TRUE(html.endsWith(", then `retry")) << "an unpaired quote stays as it is";
     EXPECT_FALSE(html.contains("`sudo"));
+}
+
+/// The colour most pixels of a picture have: a button's fill.
+QColor mostCommonColor(const QImage& picture) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            ++counts[picture.pixel(x, y)];
+        }
+    }
+    return QColor(std::max_element(counts.begin(), counts.end(), [](const auto& a, const auto& b) {
+                      return a.second < b.second;
+                  })->first);
+}
+
+/// The lightest pixel of a picture: a button's white text.
+QColor lightestColor(const QImage& picture) {
+    QColor lightest(Qt::black);
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor here(picture.pixel(x, y));
+            if (here.lightness() > lightest.lightness()) {
+                lightest = here;
+            }
+        }
+    }
+    return lightest;
+}
+
+TEST(ProminentButton, AnEnabledOneIsWhiteOnAFillOfAtLeastFourAndAHalfToOne) {
+    for (const auto tint : {Theme::ColorRole::accent, Theme::ColorRole::red}) {
+        std::unique_ptr<QPushButton> button(
+            makeProminentButton("Start Offload", "play.fill", tint));
+        button->resize(button->sizeHint());
+        button->show();
+        const auto enabled = button->grab().toImage();
+        const auto fill = mostCommonColor(enabled);
+        EXPECT_GE(Theme::contrastRatio(lightestColor(enabled), fill), 4.5)
+            << fill.name().toStdString();
+        EXPECT_GE(Theme::contrastRatio(Qt::white, fill), 4.5) << fill.name().toStdString();
+
+        button->setEnabled(false);
+        const auto disabled = mostCommonColor(button->grab().toImage());
+        EXPECT_LT(Theme::contrastRatio(Qt::white, disabled), 3.0)
+            << "a disabled one looks it: " << disabled.name().toStdString();
+    }
 }
 
 TEST(Symbols, EveryNamedSymbolIsAGlyphOfTheThemeFont) {
