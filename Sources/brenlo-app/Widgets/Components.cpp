@@ -47,11 +47,6 @@ SymbolLabel::SymbolLabel(std::string_view symbol, const QString& text, Theme::Fo
     : QWidget(parent), symbol_(symbol), font_(font), color_(color), glyph_(new QLabel(this)),
       text_(plainLabel(text, font, color, this)) {
     glyph_->setTextFormat(Qt::PlainText);
-    const int size = Theme::font(font).pixelSize();
-    glyph_->setFont(Theme::symbolFont(size));
-    glyph_->setText(Symbols::glyph(symbol));
-    // Glyphs differ in width; a common width keeps the texts of stacked labels aligned.
-    glyph_->setMinimumWidth(size * 5 / 4);
     glyph_->setAlignment(Qt::AlignCenter);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
@@ -71,12 +66,17 @@ void SymbolLabel::setText(const QString& text) {
 
 void SymbolLabel::setSymbol(std::string_view symbol) {
     symbol_ = symbol;
-    glyph_->setText(Symbols::glyph(symbol));
+    showSymbol();
+}
+
+void SymbolLabel::showSymbol() {
+    glyph_->setPixmap(
+        Symbols::pixmap(symbol_, Theme::color(color_), Theme::font(font_).pixelSize()));
 }
 
 void SymbolLabel::setColor(Theme::ColorRole color) {
     color_ = color;
-    setTextColor(glyph_, Theme::color(color));
+    showSymbol();
     setTextColor(text_, Theme::color(color));
 }
 

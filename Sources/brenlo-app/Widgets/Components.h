@@ -40,6 +40,8 @@ public:
     void setWordWrap(bool wrap);
 
 private:
+    void showSymbol();
+
     std::string symbol_;
     Theme::FontRole font_;
     Theme::ColorRole color_;

@@ -37,10 +37,9 @@ ContentView::ContentView(AppContext context, ScreenFactory makeScreen, QWidget* 
     header->setContentsMargins(20, 12, 20, 12);
     header->setSpacing(12);
 
-    auto* symbol = new QLabel(Symbols::glyph("externaldrive.fill.badge.checkmark"));
-    symbol->setTextFormat(Qt::PlainText);
-    Theme::style(symbol, Theme::FontRole::body, Theme::ColorRole::accent);
-    symbol->setFont(Theme::symbolFont(22));
+    auto* symbol = new QLabel;
+    symbol->setPixmap(Symbols::pixmap("externaldrive.fill.badge.checkmark",
+                                      Theme::color(Theme::ColorRole::accent), 22));
     header->addWidget(symbol, 0, Qt::AlignVCenter);
 
     // The titles give way (elided) before the window's minimum width does.

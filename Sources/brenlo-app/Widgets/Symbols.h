@@ -2,6 +2,7 @@
 
 #include <QColor>
 #include <QIcon>
+#include <QPixmap>
 #include <QString>
 
 #include <string_view>
@@ -9,10 +10,13 @@
 
 // The screens name their symbols as the desktop idiom does
 // ("externaldrive.fill", "doc.on.doc"); this one table maps each name to a
-// glyph of the theme's font, so no screen carries an icon file.
+// glyph of the theme's font, or to a small drawing where no glyph of the font
+// reads as the thing (a trash can, a padlock, a memory card), so no screen
+// carries an icon file.
 namespace brenlo_app::Symbols {
 
-/// The glyph of a symbol; a hollow square for a name the table lacks.
+/// The glyph of a symbol; empty for a drawn one; a hollow square for a name
+/// the table lacks.
 QString glyph(std::string_view name);
 
 /// Whether the table has the name.
@@ -21,7 +25,11 @@ bool isKnown(std::string_view name);
 /// Every name of the table.
 std::vector<std::string_view> allNames();
 
-/// The glyph drawn in a colour, for buttons.
+/// The symbol in a colour, for text of `pixelSize`: a square a quarter wider
+/// than the size, so that symbols of different widths line up in a column.
+QPixmap pixmap(std::string_view name, const QColor& color, int pixelSize);
+
+/// The same, for buttons.
 QIcon icon(std::string_view name, const QColor& color, int pixelSize = 14);
 
 } // namespace brenlo_app::Symbols

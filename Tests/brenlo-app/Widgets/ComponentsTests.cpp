@@ -121,8 +121,8 @@ TEST(Symbols, EveryNamedSymbolIsAGlyphOfTheThemeFont) {
     const auto font = QRawFont::fromFont(Theme::symbolFont(14));
     ASSERT_TRUE(font.isValid());
     for (auto name : Symbols::allNames()) {
+        // Drawn symbols have none.
         const auto glyph = Symbols::glyph(name);
-        ASSERT_FALSE(glyph.isEmpty()) << name;
         for (char32_t codePoint : glyph.toUcs4()) {
             EXPECT_TRUE(font.supportsCharacter(codePoint))
                 << name << " U+" << std::hex << static_cast<unsigned>(codePoint);
@@ -131,6 +131,27 @@ TEST(Symbols, EveryNamedSymbolIsAGlyphOfTheThemeFont) {
     EXPECT_TRUE(Symbols::isKnown("externaldrive.fill.badge.checkmark"));
     EXPECT_FALSE(Symbols::isKnown("no.such.symbol"));
     EXPECT_FALSE(Symbols::glyph("no.such.symbol").isEmpty()) << "an unknown name still shows";
+}
+
+TEST(Symbols, EverySymbolLeavesInkInsideItsSquare) {
+    for (auto name : Symbols::allNames()) {
+        const auto picture = Symbols::pixmap(name, Qt::black, 14).toImage();
+        EXPECT_EQ(picture.size(), QSize(34, 34)) << name << ": 17 points at twice the pixels";
+        int inked = 0;
+        int onTheEdge = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                if (qAlpha(picture.pixel(x, y)) > 64) {
+                    ++inked;
+                    onTheEdge +=
+                        x == 0 || y == 0 || x == picture.width() - 1 || y == picture.height() - 1;
+                }
+            }
+        }
+        EXPECT_GE(inked, 30) << name;
+        EXPECT_LE(inked, picture.width() * picture.height() * 3 / 4) << name;
+        EXPECT_EQ(onTheEdge, 0) << name << " is cut off";
+    }
 }
 
 TEST(SegmentedControl, ClicksAndArrowKeysChooseOneSegment) {
