@@ -182,6 +182,17 @@ CardFormatter::FormatError::deviceNotWritable(const std::filesystem::path& devic
                        refusal + device.string() + " cannot be written (" + message + ").");
 }
 
+CardFormatter::FormatError CardFormatter::FormatError::eraseNotAuthorised() {
+    return FormatError(Case::eraseNotAuthorised,
+                       "The erase was not authorised: the card was left as it was.");
+}
+
+CardFormatter::FormatError CardFormatter::FormatError::diskServiceFailed(
+    DiskService::Step step, const std::filesystem::path& device, const std::string& message) {
+    return FormatError(Case::diskServiceFailed, "udisks could not " + std::string(rawValue(step)) +
+                                                    " " + device.string() + ": " + message);
+}
+
 std::string CardFormatter::FormatPlan::label() const {
     return volumeLabel(newName, fileSystem);
 }
@@ -236,7 +247,7 @@ CardFormatter::FormatPlan CardFormatter::plan(std::filesystem::path volume, std:
 
 std::string CardFormatter::command(const FormatPlan& plan) const {
     try {
-        return formatCommandText(resolveEraseTarget(plan, platform_), platform_);
+        return eraseCommandText(resolveEraseTarget(plan, platform_), platform_);
     } catch (const FormatError& error) {
         return error.what();
     }
@@ -253,7 +264,7 @@ std::string CardFormatter::execute(const FormatPlan& plan, const FormatGate& gat
     requireVerifiedCard(plan, gate);
     const auto target = resolveEraseTarget(plan, platform_);
     if (dryRun) {
-        return formatCommandText(target, platform_);
+        return eraseCommandText(target, platform_);
     }
     return eraseVolume(target, platform_);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "DITKit/CardFormat/DiskService.h"
 #include "DITKit/CardFormat/Drives.h"
+#include "DITKit/CardFormat/UDisksService.h"
 #include "DITKit/Models/MediaFile.h"
 #include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Support/EnumTexts.h"
@@ -8,6 +10,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -87,9 +90,14 @@ public:
     /// Where the erase meets the machine: the tools it runs and the lookups
     /// it makes. The defaults are this machine's own; tests put fakes in.
     struct Platform {
-        /// The desktop's mount service, which unmounts and mounts as the user.
-        std::filesystem::path udisksctl = "/usr/bin/udisksctl";
-        /// The fallbacks when the mount service is not there or refuses.
+        /// The desktop's disk service for a block device (the udisks2 daemon
+        /// on the system bus), which erases for the logged-in user; null
+        /// where there is none, and the tools below erase instead.
+        std::function<std::unique_ptr<DiskService>(const std::filesystem::path& device)>
+            diskService = [](const std::filesystem::path& device) {
+                return udisksService(device);
+            };
+        /// The tools, run by this process, which must then write the device itself.
         std::filesystem::path umount = "/usr/bin/umount";
         std::filesystem::path mount = "/usr/bin/mount";
         std::filesystem::path mkfsExfat = "/usr/sbin/mkfs.exfat";
@@ -149,7 +157,9 @@ enum class FormatErrorCase {
     partialVolume,
     mountedElsewhere,
     systemDevice,
-    deviceNotWritable
+    deviceNotWritable,
+    eraseNotAuthorised,
+    diskServiceFailed
 };
 
 /// The erase's errors. Each case carries its user-facing text as what();
@@ -193,6 +203,13 @@ public:
                                     const std::filesystem::path& folder);
     /// "Refusing to format: <device> cannot be written (<message>)."
     static FormatError deviceNotWritable(const std::filesystem::path& device,
+                                         const std::string& message);
+    /// "The erase was not authorised: the card was left as it was." The user
+    /// declined the disk service's authorisation (at its unmount or format).
+    static FormatError eraseNotAuthorised();
+    /// "udisks could not <step> <device>: <the service's message>"
+    static FormatError diskServiceFailed(DiskService::Step step,
+                                         const std::filesystem::path& device,
                                          const std::string& message);
 
 private:

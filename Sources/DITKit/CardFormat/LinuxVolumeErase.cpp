@@ -55,8 +55,8 @@ ToolRun run(const std::filesystem::path& tool, std::vector<std::string> argument
                    withoutFinalLineBreaks(utf8TextOrEmpty(result.standardOutput))};
 }
 
-/// Runs a tool whose failure to start is one more failure to fall back from
-/// (the mount service may not be installed at all).
+/// Runs a tool whose failure to start is told like any other failure of it
+/// (mounting the new volume, when the card is formatted already).
 ToolRun attempt(const std::filesystem::path& tool, std::vector<std::string> arguments) {
     try {
         return run(tool, std::move(arguments));
@@ -99,19 +99,14 @@ bool isOnDisk(const std::filesystem::path& folder, DriveNumber disk, const Mount
 
 void unmount(const EraseTarget& target, const CardFormatter::Platform& platform,
              std::vector<std::string>& outputs) {
-    const auto byService = attempt(platform.udisksctl, {"unmount", "-b", target.device.string()});
-    if (byService.succeeded) {
-        outputs.push_back(byService.output);
-        return;
-    }
     const auto plain = run(platform.umount, {target.mountPoint.string()});
     if (!plain.succeeded) {
-        throw FormatError::diskutilFailed({byService.failure(), plain.failure()});
+        throw FormatError::diskutilFailed({plain.failure()});
     }
     outputs.push_back(plain.output);
 }
 
-/// Mounts the device again; on failure, the failures of both ways.
+/// Mounts the device again; on failure, the tool's failure.
 struct MountOutcome {
     bool mounted = false;
     std::string output;
@@ -119,17 +114,49 @@ struct MountOutcome {
 };
 
 MountOutcome mountAgain(const EraseTarget& target, const CardFormatter::Platform& platform) {
-    const auto byService = attempt(platform.udisksctl, {"mount", "-b", target.device.string()});
-    if (byService.succeeded) {
-        return {true, byService.output, {}};
-    }
     // A fresh file system has no owner yet; as root it mounts where it was.
     const auto plain =
         attempt(platform.mount, {target.device.string(), target.mountPoint.string()});
     if (plain.succeeded) {
         return {true, plain.output, {}};
     }
-    return {false, {}, {byService.failure(), plain.failure()}};
+    return {false, {}, {plain.failure()}};
+}
+
+/// The tools erase as this process: they must be there, and it must be
+/// able to write the device.
+void requireTools(const EraseTarget& target, const CardFormatter::Platform& platform) {
+    for (const auto& tool : {formatterTool(target.fileSystem, platform), platform.umount}) {
+        if (!isExecutableFile(tool)) {
+            throw FormatError::toolMissing(tool);
+        }
+    }
+    if (::access(target.device.c_str(), W_OK) != 0) {
+        throw FormatError::deviceNotWritable(target.device, systemMessage(errno));
+    }
+}
+
+std::string toolCommandText(const EraseTarget& target, const CardFormatter::Platform& platform) {
+    const auto arguments = formatArguments(target);
+    std::string text = formatterTool(target.fileSystem, platform).filename().string();
+    for (std::size_t index = 0; index < arguments.size(); ++index) {
+        const bool isValue = index + 2 >= arguments.size();
+        text += ' ';
+        text += isValue ? shellQuoted(arguments[index]) : arguments[index];
+    }
+    return text;
+}
+
+/// The disk service's name of the file system.
+std::string_view serviceType(FileSystem fileSystem) {
+    return fileSystem == FileSystem::fat32 ? "vfat" : "exfat";
+}
+
+std::string serviceCommandText(const EraseTarget& target) {
+    const auto device = shellQuoted(target.device.string());
+    return "udisks unmount " + device + "\nudisks format " + device + " " +
+           std::string(serviceType(target.fileSystem)) + " label " + shellQuoted(target.label) +
+           "\nudisks mount " + device;
 }
 
 std::string labelNote(const EraseTarget& target) {
@@ -137,9 +164,82 @@ std::string labelNote(const EraseTarget& target) {
            "\u201d does not fit, as " + std::string(volumeLabelRules(target.fileSystem)) + ".";
 }
 
-std::string notMountedNote(const std::vector<ToolFailure>& failures) {
-    return "The card is formatted but not mounted:\n" +
-           joined(failures | std::views::transform(&ToolFailure::description), "\n");
+std::string notMountedNote(const std::vector<std::string>& failures) {
+    return "The card is formatted but not mounted:\n" + joined(failures, "\n");
+}
+
+std::string toolFailures(const std::vector<ToolFailure>& failures) {
+    return joined(failures | std::views::transform(&ToolFailure::description), "\n");
+}
+
+std::string joinedParts(const std::vector<std::string>& parts) {
+    return joined(parts | std::views::filter([](const std::string& part) { return !part.empty(); }),
+                  "\n");
+}
+
+/// A step of the disk service that was declined or failed, as the erase's error.
+FormatError refusal(const DiskService::StepFailed& failure, const EraseTarget& target) {
+    return failure.declined()
+               ? FormatError::eraseNotAuthorised()
+               : FormatError::diskServiceFailed(failure.step(), target.device, failure.what());
+}
+
+std::string eraseThroughService(DiskService& service, const EraseTarget& target,
+                                std::vector<std::string> parts) {
+    const auto device = target.device.string();
+    try {
+        service.unmount();
+    } catch (const DiskService::StepFailed& failure) {
+        throw refusal(failure, target);
+    }
+    parts.push_back("Unmounted " + device + ".");
+    try {
+        service.format(serviceType(target.fileSystem), target.label);
+    } catch (const DiskService::StepFailed& failure) {
+        try {
+            service.mount();
+        } catch (const DiskService::StepFailed&) {
+            // The refusal of the format says what matters.
+        }
+        throw refusal(failure, target);
+    }
+    parts.push_back("Formatted " + device + " as " + std::string(serviceType(target.fileSystem)) +
+                    ".");
+    try {
+        parts.push_back("Mounted " + device + " at " + service.mount().string() + ".");
+    } catch (const DiskService::StepFailed& failure) {
+        parts.push_back(notMountedNote(
+            {failure.declined()
+                 ? std::string("Mounting it was not authorised.")
+                 : FormatError::diskServiceFailed(failure.step(), target.device, failure.what())
+                       .what()}));
+    }
+    return joinedParts(parts);
+}
+
+std::string eraseWithTools(const EraseTarget& target, const CardFormatter::Platform& platform,
+                           std::vector<std::string> parts) {
+    requireTools(target, platform);
+    unmount(target, platform, parts);
+
+    // From here on the card is not mounted: every way out mounts it again.
+    ToolRun format;
+    try {
+        format = run(formatterTool(target.fileSystem, platform), formatArguments(target));
+    } catch (...) {
+        mountAgain(target, platform);
+        throw;
+    }
+    if (!format.succeeded) {
+        mountAgain(target, platform);
+        throw FormatError::diskutilFailed({format.failure()});
+    }
+    parts.push_back(format.output);
+
+    const auto mounted = mountAgain(target, platform);
+    parts.push_back(mounted.mounted ? mounted.output
+                                    : notMountedNote({toolFailures(mounted.failures)}));
+    return joinedParts(parts);
 }
 
 } // namespace
@@ -178,27 +278,15 @@ EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
             throw FormatError::mountedElsewhere(devicePath, entry.mountPoint);
         }
     }
-    // What is refused above is the volume itself, whatever the tools.
-    for (const auto& tool : {formatterTool(plan.fileSystem, platform), platform.umount}) {
-        if (!isExecutableFile(tool)) {
-            throw FormatError::toolMissing(tool);
-        }
-    }
-    if (::access(devicePath.c_str(), W_OK) != 0) {
-        throw FormatError::deviceNotWritable(devicePath, systemMessage(errno));
-    }
     return EraseTarget{devicePath, folder, plan.fileSystem, plan.newName, plan.label()};
 }
 
-std::string formatCommandText(const EraseTarget& target, const CardFormatter::Platform& platform) {
-    const auto arguments = formatArguments(target);
-    std::string text = formatterTool(target.fileSystem, platform).filename().string();
-    for (std::size_t index = 0; index < arguments.size(); ++index) {
-        const bool isValue = index + 2 >= arguments.size();
-        text += ' ';
-        text += isValue ? shellQuoted(arguments[index]) : arguments[index];
+std::string eraseCommandText(const EraseTarget& target, const CardFormatter::Platform& platform) {
+    if (platform.diskService(target.device)) {
+        return serviceCommandText(target);
     }
-    return text;
+    requireTools(target, platform);
+    return toolCommandText(target, platform);
 }
 
 std::string eraseVolume(const EraseTarget& target, const CardFormatter::Platform& platform) {
@@ -206,26 +294,10 @@ std::string eraseVolume(const EraseTarget& target, const CardFormatter::Platform
     if (target.label != target.name) {
         parts.push_back(labelNote(target));
     }
-    unmount(target, platform, parts);
-
-    // From here on the card is not mounted: every way out mounts it again.
-    ToolRun format;
-    try {
-        format = run(formatterTool(target.fileSystem, platform), formatArguments(target));
-    } catch (...) {
-        mountAgain(target, platform);
-        throw;
+    if (const auto service = platform.diskService(target.device)) {
+        return eraseThroughService(*service, target, std::move(parts));
     }
-    if (!format.succeeded) {
-        mountAgain(target, platform);
-        throw FormatError::diskutilFailed({format.failure()});
-    }
-    parts.push_back(format.output);
-
-    const auto mounted = mountAgain(target, platform);
-    parts.push_back(mounted.mounted ? mounted.output : notMountedNote(mounted.failures));
-    return joined(parts | std::views::filter([](const std::string& part) { return !part.empty(); }),
-                  "\n");
+    return eraseWithTools(target, platform, std::move(parts));
 }
 
 } // namespace DITKit

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-// The erase of a mounted volume with Linux's own tools: the mount service
-// (udisksctl) or umount and mount, and mkfs.exfat or mkfs.fat.
+// The erase of a mounted volume on Linux: through the desktop's disk service
+// (udisks2) for the logged-in user where it manages the card, else with the
+// tools as this process (umount, mkfs.exfat or mkfs.fat, mount).
 namespace DITKit {
 
 /// A card volume resolved to its device and checked: all that the erase
@@ -27,21 +28,29 @@ struct EraseTarget {
 /// CardFormatter::FormatError), in this order, a file system that cannot be
 /// made here, a folder that is not exactly a mount point, a mount that is not
 /// a whole volume on a block device, a device on a disk that holds a
-/// protected folder, a device that is mounted elsewhere too, a missing tool,
-/// and a device that this process cannot write.
+/// protected folder, and a device that is mounted elsewhere too.
 EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
                                const CardFormatter::Platform& platform);
 
-/// The format command as a shell would show it, label and device quoted:
-/// "mkfs.exfat -L 'A001_2025-0' '/dev/sdb1'".
-std::string formatCommandText(const EraseTarget& target, const CardFormatter::Platform& platform);
+/// What the erase will run, for display: the disk service's three steps when
+/// it manages the card, else the format command as a shell would show it
+/// ("mkfs.exfat -L 'A001_2025-0' '/dev/sdb1'"). Refuses as eraseVolume does
+/// before it changes anything (a missing tool, a device this process cannot
+/// write, where the tools must do the erase).
+std::string eraseCommandText(const EraseTarget& target, const CardFormatter::Platform& platform);
 
-/// Unmounts the volume (the mount service, else umount), makes the new file
-/// system and mounts it again (the mount service, else mount at the old
-/// mount point). Returns the tools' output, after a note when the label is
+/// Erases the card and returns what was done, after a note when the label is
 /// not the name asked for, and ending with a note when the new volume could
-/// not be mounted. A failed unmount or format throws diskutilFailed; after a
-/// failed format the volume is mounted again, as it may still be intact.
+/// not be mounted.
+///
+/// Where the disk service manages the card, it unmounts the file system,
+/// formats it and mounts it again, each step authorised by the user; a
+/// refused authorisation throws eraseNotAuthorised and a failed step
+/// diskServiceFailed. Otherwise the tools do the same as this process, which
+/// must write the device (else deviceNotWritable, before anything is
+/// unmounted); a failed unmount or format throws diskutilFailed. After a
+/// failed format the volume is mounted again either way, as it may still be
+/// intact.
 std::string eraseVolume(const EraseTarget& target, const CardFormatter::Platform& platform);
 
 } // namespace DITKit

@@ -1,3 +1,4 @@
+#include "CardEraseFixture.h"
 #include "DITKit/CardFormat/CardFormatter.h"
 #include "DITKit/Offload/OffloadEngine.h"
 #include "TestSupport/TestSupport.h"
@@ -17,153 +18,6 @@ namespace {
 using FileSystem = CardFormatter::FileSystem;
 using FormatError = CardFormatter::FormatError;
 using Case = FormatError::Case;
-
-/// A card folder that a stand-in mount table names as the mount point of a
-/// block device node, and fake tools that log their arguments. The node's
-/// major number is one reserved for local use, which no driver serves, and no
-/// real tool is ever given to the formatter here.
-class CardEraseTest : public ::testing::Test {
-public:
-    TestSupport::TemporaryFolder root;
-    fs::path card;
-    fs::path device;
-    fs::path systemDevice;
-    fs::path log;
-    std::vector<std::string> mountLines;
-    CardFormatter::Platform platform;
-
-    void SetUp() override {
-        if (!prepare()) {
-            GTEST_SKIP() << "block device nodes cannot be made here (not root)";
-        }
-    }
-
-    /// Lays out the card, the nodes, the table and the tools anew; false when
-    /// the nodes cannot be made.
-    bool prepare() {
-        for (const auto& entry : fs::directory_iterator(root.path())) {
-            fs::remove_all(entry.path());
-        }
-        platform = CardFormatter::Platform();
-        fs::create_directories(root / "Card 1");
-        card = fs::canonical(root / "Card 1");
-        fs::create_directories(root / "dev");
-        device = fs::canonical(root / "dev") / "sd card";
-        systemDevice = fs::canonical(root / "dev") / "system";
-        if (::mknod(device.c_str(), S_IFBLK | 0600, makedev(240, 1)) != 0 ||
-            ::mknod(systemDevice.c_str(), S_IFBLK | 0600, makedev(240, 0)) != 0) {
-            return false;
-        }
-        TestSupport::writeFile(card / "A001/C0001.mov", "ten bytes!");
-        TestSupport::writeFile(card / "A001/C0002.mov", "twenty bytes of clip");
-        mountLines = {"1 0 240:0 / / rw shared:1 - ext4 " + systemDevice.string() + " rw",
-                      mountLine(card, device, "/")};
-        log = root / "calls.log";
-        platform.udisksctl = tool("udisksctl", 0, "echo \"Unmounted or mounted $3.\"");
-        platform.umount = tool("umount", 0, "");
-        platform.mount = tool("mount", 0, "");
-        platform.mkfsExfat = tool("mkfs.exfat", 0, "echo 'exFAT format complete!'");
-        platform.mkfsFat = tool("mkfs.fat", 0, "echo 'mkfs.fat 4.2 (2021-01-31)'");
-        platform.mountTable = root / "mountinfo";
-        platform.protectedFolders = {"/"};
-        platform.driveOf = [this](const fs::path& folder) -> std::optional<DriveNumber> {
-            return folder == card ? 1 : folder.parent_path() == root / "a" ? 2 : 3;
-        };
-        return true;
-    }
-
-    static std::string escaped(const fs::path& path) {
-        std::string text;
-        for (const char character : path.string()) {
-            text += character == ' ' ? std::string("\\040") : std::string(1, character);
-        }
-        return text;
-    }
-
-    static std::string mountLine(const fs::path& mountPoint, const fs::path& source,
-                                 const std::string& folder) {
-        return "40 1 240:1 " + folder + " " + escaped(mountPoint) + " rw,nosuid,nodev - fuseblk " +
-               escaped(source) + " rw,allow_other";
-    }
-
-    /// A fake tool that logs "name[arg][arg]", runs `body` and exits with `status`.
-    fs::path tool(const std::string& name, int status, const std::string& body) {
-        const auto path = root / "bin" / name;
-        TestSupport::writeScript(path, "printf '%s' '" + name + "' >> '" + log.string() +
-                                           "'\nfor a in \"$@\"; do printf '[%s]' \"$a\" >> '" +
-                                           log.string() + "'; done\necho >> '" + log.string() +
-                                           "'\n" + body + "\nexit " + std::to_string(status));
-        return path;
-    }
-
-    CardFormatter formatter() {
-        std::string table;
-        for (const auto& line : mountLines) {
-            table += line + "\n";
-        }
-        TestSupport::writeFile(platform.mountTable, table);
-        return CardFormatter(platform);
-    }
-
-    CardFormatter::FormatGate verifiedGate() {
-        OffloadResult result;
-        result.request.source = card;
-        result.request.destinations = {root / "a", root / "b"};
-        result.request.reelName = "A001_2025-05-01";
-        for (const auto& [path, size] :
-             {std::pair<std::string, std::int64_t>{"A001/C0001.mov", 10}, {"A001/C0002.mov", 20}}) {
-            FileVerification file{MediaFile{path, size, {}}, "1234", {}};
-            for (const auto& destination : result.request.destinations) {
-                file.destinations.push_back(
-                    DestinationResult{destination, destination / path, "1234", true, {}});
-            }
-            result.files.push_back(file);
-        }
-        for (const auto& destination : result.request.destinations) {
-            result.destinationOutcomes.push_back(
-                DestinationOutcome{destination, destination / "list.mhl", std::nullopt});
-        }
-        auto gate = formatter().gate(result, 2);
-        EXPECT_TRUE(gate.eligible) << gate.reason;
-        return gate;
-    }
-
-    CardFormatter::FormatPlan plan(FileSystem fileSystem = FileSystem::exFAT,
-                                   std::string name = "A001_2025-05-01") {
-        return CardFormatter::FormatPlan{card, std::move(name), fileSystem};
-    }
-
-    std::vector<std::string> calls() { return TestSupport::readLines(log); }
-
-    std::string call(const std::string& name, const std::vector<std::string>& arguments) {
-        std::string text = name;
-        for (const auto& argument : arguments) {
-            text += "[" + argument + "]";
-        }
-        return text;
-    }
-
-    std::string mkfsExfatCall() {
-        return call("mkfs.exfat", {"-L", "A001_2025-0", device.string()});
-    }
-
-    const std::string cutNote =
-        "Label \u201cA001_2025-0\u201d used: \u201cA001_2025-05-01\u201d does not fit, as an "
-        "exFAT label holds at most 11 characters, none of \" * / : < > ? \\ |.";
-
-    /// Runs `execute` and returns its error; fails the test when it returns.
-    std::optional<FormatError> refusal(const CardFormatter::FormatPlan& formatPlan,
-                                       const CardFormatter::FormatGate& gate, bool confirm = true,
-                                       bool dryRun = false) {
-        try {
-            const auto text = formatter().execute(formatPlan, gate, confirm, dryRun);
-            ADD_FAILURE() << "erased, with the output: " << text;
-        } catch (const FormatError& error) {
-            return error;
-        }
-        return std::nullopt;
-    }
-};
 
 } // namespace
 
@@ -199,7 +53,7 @@ TEST_F(CardEraseTest, GuardsComeInOrderAndADryRunRunsNothing) {
     }
 }
 
-TEST_F(CardEraseTest, ErasesThroughTheMountServiceWithTheLabelThatFits) {
+TEST_F(CardEraseTest, WithoutADiskServiceTheToolsEraseWithTheLabelThatFits) {
     struct Row {
         FileSystem fileSystem;
         std::string formatCall;
@@ -222,38 +76,15 @@ TEST_F(CardEraseTest, ErasesThroughTheMountServiceWithTheLabelThatFits) {
         EXPECT_EQ(formatter().command(plan(row.fileSystem)), row.command);
         const auto text = formatter().execute(plan(row.fileSystem), gate, true, false);
         EXPECT_EQ(calls(),
-                  (std::vector<std::string>{call("udisksctl", {"unmount", "-b", device.string()}),
-                                            row.formatCall,
-                                            call("udisksctl", {"mount", "-b", device.string()})}));
+                  (std::vector<std::string>{call("umount", {card.string()}), row.formatCall,
+                                            call("mount", {device.string(), card.string()})}));
         EXPECT_EQ(text, "Label \u201cA001_2025-0\u201d used: \u201cA001_2025-05-01\u201d does not "
                         "fit, as " +
-                            row.labelRules + ".\nUnmounted or mounted " + device.string() + ".\n" +
-                            row.formatOutput + "\nUnmounted or mounted " + device.string() + ".");
+                            row.labelRules + ".\n" + row.formatOutput);
     }
 }
 
-TEST_F(CardEraseTest, WithoutTheMountServiceItUnmountsAndMountsThePlainWay) {
-    platform.udisksctl = tool("udisksctl", 1, "echo 'Error connecting to the udisks daemon' >&2");
-    const auto text =
-        formatter().execute(plan(FileSystem::exFAT, "A001"), verifiedGate(), true, false);
-    EXPECT_EQ(calls(),
-              (std::vector<std::string>{call("udisksctl", {"unmount", "-b", device.string()}),
-                                        call("umount", {card.string()}),
-                                        call("mkfs.exfat", {"-L", "A001", device.string()}),
-                                        call("udisksctl", {"mount", "-b", device.string()}),
-                                        call("mount", {device.string(), card.string()})}));
-    EXPECT_EQ(text, "exFAT format complete!") << "a fallback that worked hides the first failure";
-
-    // A mount service that is not installed at all is one more way to fall back.
-    platform.udisksctl = root / "bin" / "no-such-udisksctl";
-    fs::remove(log);
-    EXPECT_EQ(formatter().execute(plan(FileSystem::exFAT, "A001"), verifiedGate(), true, false),
-              "exFAT format complete!");
-    EXPECT_EQ(calls().size(), 3u);
-}
-
 TEST_F(CardEraseTest, ToolFailuresNameTheToolItsStatusAndItsWholeOutput) {
-    const std::string noService = "udisksctl failed (1): Error connecting to the udisks daemon";
     struct Row {
         const char* what;
         std::function<void(CardEraseTest&)> tools;
@@ -261,21 +92,15 @@ TEST_F(CardEraseTest, ToolFailuresNameTheToolItsStatusAndItsWholeOutput) {
         std::string text;
         std::vector<std::string> calls;
     };
-    const auto failingService = [](CardEraseTest& test) {
-        test.platform.udisksctl =
-            test.tool("udisksctl", 1, "echo 'Error connecting to the udisks daemon' >&2");
-    };
     const Row rows[]{
-        {"the unmount fails both ways",
-         [&](CardEraseTest& test) {
-             failingService(test);
+        {"the unmount fails",
+         [](CardEraseTest& test) {
              test.platform.umount = test.tool(
                  "umount", 32, "echo \"umount: $1: target is busy.\" >&2; echo 'second line'");
          },
-         noService + "\numount failed (32): umount: " + card.string() +
-             ": target is busy.\nsecond line",
+         "umount failed (32): umount: " + card.string() + ": target is busy.\nsecond line",
          "",
-         {call("udisksctl", {"unmount", "-b", device.string()}), call("umount", {card.string()})}},
+         {call("umount", {card.string()})}},
         {"the format fails, and the intact card is mounted again",
          [](CardEraseTest& test) {
              test.platform.mkfsExfat =
@@ -286,28 +111,27 @@ TEST_F(CardEraseTest, ToolFailuresNameTheToolItsStatusAndItsWholeOutput) {
          "mkfs.exfat failed (1): exfatprogs version : 1.2.0\nopen failed : busy\nexFAT format "
          "fail!",
          "",
-         {call("udisksctl", {"unmount", "-b", device.string()}), mkfsExfatCall(),
-          call("udisksctl", {"mount", "-b", device.string()})}},
+         {call("umount", {card.string()}), mkfsExfatCall(),
+          call("mount", {device.string(), card.string()})}},
         {"output that is not UTF-8 is left out",
          [](CardEraseTest& test) {
              test.platform.mkfsExfat = test.tool("mkfs.exfat", 3, "printf 'bad \\377 byte'");
          },
          "mkfs.exfat failed (3): ",
          "",
-         {call("udisksctl", {"unmount", "-b", device.string()}), mkfsExfatCall(),
-          call("udisksctl", {"mount", "-b", device.string()})}},
+         {call("umount", {card.string()}), mkfsExfatCall(),
+          call("mount", {device.string(), card.string()})}},
         {"the new volume cannot be mounted: formatted, and said so",
-         [&](CardEraseTest& test) {
-             failingService(test);
+         [](CardEraseTest& test) {
              test.platform.mount =
                  test.tool("mount", 32, "echo \"mount: $2: unknown filesystem type 'exfat'.\" >&2");
          },
          std::nullopt,
-         cutNote + "\nexFAT format complete!\nThe card is formatted but not mounted:\n" +
-             noService + "\nmount failed (32): mount: " + card.string() +
-             ": unknown filesystem type 'exfat'.",
-         {call("udisksctl", {"unmount", "-b", device.string()}), call("umount", {card.string()}),
-          mkfsExfatCall(), call("udisksctl", {"mount", "-b", device.string()}),
+         cutNote +
+             "\nexFAT format complete!\nThe card is formatted but not mounted:\nmount failed "
+             "(32): mount: " +
+             card.string() + ": unknown filesystem type 'exfat'.",
+         {call("umount", {card.string()}), mkfsExfatCall(),
           call("mount", {device.string(), card.string()})}},
     };
     for (const auto& row : rows) {

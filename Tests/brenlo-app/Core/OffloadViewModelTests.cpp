@@ -391,13 +391,10 @@ TEST_F(OffloadViewModelTest, ErasesTheCardThroughTheDiskToolsAndMarksTheOutcome)
     };
     const Row rows[]{
         {std::nullopt,
-         [](const FakeCardVolume& volume) {
-             const auto mounted =
-                 QString::fromStdString("Unmounted or mounted " + volume.device().string() + ".");
-             return "✓ Card formatted as “A001_2025-0”.\nLabel “A001_2025-0” used: "
-                    "“A001_2025-05-01” does not fit, as an exFAT label holds at most 11 "
-                    "characters, none of \" * / : < > ? \\ |.\n" +
-                    mounted + "\nexFAT format complete!\n" + mounted;
+         [](const FakeCardVolume&) {
+             return QString("✓ Card formatted as “A001_2025-0”.\nLabel “A001_2025-0” used: "
+                            "“A001_2025-05-01” does not fit, as an exFAT label holds at most 11 "
+                            "characters, none of \" * / : < > ? \\ |.\nexFAT format complete!");
          }},
         {std::pair{1, std::string("exFAT format fail!")},
          [](const FakeCardVolume&) {

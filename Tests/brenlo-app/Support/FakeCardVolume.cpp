@@ -32,7 +32,6 @@ FakeCardVolume::FakeCardVolume(const fs::path& root, const std::string& cardName
              ::mknod(systemDevice.c_str(), S_IFBLK | 0600, makedev(240, 0)) == 0;
 
     platform_ = drivesOnly(root_, card_);
-    platform_.udisksctl = tool("udisksctl", 0, "echo \"Unmounted or mounted $3.\"");
     platform_.umount = tool("umount", 0, "");
     platform_.mount = tool("mount", 0, "");
     platform_.mkfsExfat = tool("mkfs.exfat", 0, "echo 'exFAT format complete!'");
@@ -68,9 +67,11 @@ DITKit::CardFormatter::Platform FakeCardVolume::drivesOnly(const fs::path& root,
         }
         return 2 + std::hash<std::string>()(below.begin()->string()) % 1000;
     };
-    // No real tool may run, whatever a test does.
+    // No real tool may run, and no disk service be asked, whatever a test does.
+    platform.diskService = [](const fs::path&) {
+        return std::unique_ptr<DITKit::DiskService>();
+    };
     const fs::path missing = root / "no-tools";
-    platform.udisksctl = missing / "udisksctl";
     platform.umount = missing / "umount";
     platform.mount = missing / "mount";
     platform.mkfsExfat = missing / "mkfs.exfat";

@@ -1,3 +1,4 @@
+#include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Core/Support.h"
 #include "brenlo-app/Widgets/DesktopPlatformServices.h"
@@ -6,7 +7,6 @@
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QObject>
-#include <QProcess>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -55,28 +55,11 @@ public slots:
 /// A private session bus, made this test process's session bus.
 class SessionBus {
 public:
-    explicit SessionBus(const fs::path& folder) {
-        const auto config = folder / "session.conf";
-        TestSupport::writeFile(config, "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus "
-                                       "Configuration 1.0//EN\" "
-                                       "\"http://www.freedesktop.org/standards/dbus/1.0/"
-                                       "busconfig.dtd\">\n<busconfig><type>session</type>"
-                                       "<listen>unix:dir=" +
-                                           folder.string() +
-                                           "</listen><auth>EXTERNAL</auth>"
-                                           "<policy context=\"default\"><allow send_destination="
-                                           "\"*\"/><allow receive_sender=\"*\"/>"
-                                           "<allow own=\"*\"/></policy></busconfig>\n");
-        daemon_.start("dbus-daemon", {"--config-file=" + QString::fromStdString(config.string()),
-                                      "--nofork", "--print-address=1"});
-        if (daemon_.waitForStarted(10000) && daemon_.waitForReadyRead(10000)) {
-            address_ = QString::fromUtf8(daemon_.readLine()).trimmed();
-            addressVariable_.emplace("DBUS_SESSION_BUS_ADDRESS", address_.toStdString());
+    explicit SessionBus(const fs::path& folder)
+        : bus_(folder / "session-bus"), address_(QString::fromStdString(bus_.address())) {
+        if (!address_.isEmpty()) {
+            addressVariable_.emplace("DBUS_SESSION_BUS_ADDRESS", bus_.address());
         }
-    }
-    ~SessionBus() {
-        daemon_.kill();
-        daemon_.waitForFinished(10000);
     }
     const QString& address() const { return address_; }
 
@@ -92,7 +75,7 @@ public:
     }
 
 private:
-    QProcess daemon_;
+    TestSupport::PrivateBus bus_;
     QString address_;
     std::optional<TestSupport::ScopedEnvironmentVariable> addressVariable_;
 };
