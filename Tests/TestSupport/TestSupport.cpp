@@ -198,4 +198,16 @@ std::string patternBytes(std::size_t size, unsigned seed) {
     return bytes;
 }
 
+std::string fcpxmlValidationErrors(const std::filesystem::path& document) {
+    DITKit::ProcessRequest request;
+    request.executable = "/usr/bin/xmllint";
+    request.arguments = {"--noout", "--dtdvalid", FCPXML_SUBSET_DTD, document.string()};
+    request.standardError = DITKit::ProcessOutput::capture();
+    const auto result = DITKit::runProcess(request);
+    if (result.succeeded()) {
+        return {};
+    }
+    return result.standardError.empty() ? "xmllint failed without a message" : result.standardError;
+}
+
 } // namespace TestSupport

@@ -82,6 +82,11 @@ std::string inChildProcess(const std::function<std::string()>& work);
 /// it fails with EFBIG, as a full disk fails with ENOSPC.
 std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string()>& work);
 
+/// What `xmllint --dtdvalid` says of an FCPXML document checked against the
+/// elements and attributes the sync export writes: empty when it is
+/// well-formed and valid, else the tool's complaints.
+std::string fcpxmlValidationErrors(const std::filesystem::path& document);
+
 /// `size` bytes of a repeating, non-trivial pattern.
 std::string patternBytes(std::size_t size, unsigned seed = 1);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DITKit/Sync/SyncResult.h"
 #include "DITKit/Transcribe/Timecode.h"
 
 #include <cmath>
@@ -15,6 +16,17 @@ inline FrameRate countingRate(FrameRate rate) {
         return FrameRate::fps24;
     }
     return rate;
+}
+
+/// The one rate of an editorial export: the first clip's, as its start
+/// timecode counts it (the probe reports 29.97 for a drop-frame clip; only
+/// its timecode says drop-frame), else its frame rate; 24 without clips.
+inline FrameRate documentRate(const SyncResult& result) {
+    if (result.groups.empty()) {
+        return FrameRate::fps24;
+    }
+    const auto& first = result.groups.front().video;
+    return countingRate(first.startTimecode ? first.startTimecode->rate : first.frameRate);
 }
 
 } // namespace DITKit

@@ -1,0 +1,200 @@
+#include "DITKit/Sync/FCPXMLWriter.h"
+
+#include "DITKit/Support/FileWriting.h"
+#include "DITKit/Sync/CountingRate.h"
+#include "DITKit/Sync/FCP.h"
+
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace DITKit {
+namespace {
+
+std::string escaped(std::string_view text) {
+    std::string out;
+    for (const char character : text) {
+        switch (character) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += character;
+        }
+    }
+    return out;
+}
+
+/// The file URL of a path as the desktop writes it: "file://" and the
+/// absolute path with every byte a URL path may not hold percent-encoded.
+std::string fileURL(const std::filesystem::path& path) {
+    static constexpr std::string_view unreserved = "-._~!$&'()*+,;=:@/";
+    static constexpr char digits[] = "0123456789ABCDEF";
+    std::string url = "file://";
+    for (const char character : std::filesystem::absolute(path).string()) {
+        const auto byte = static_cast<unsigned char>(character);
+        const bool alphanumeric = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
+                                  (byte >= '0' && byte <= '9');
+        if (alphanumeric || unreserved.find(character) != std::string_view::npos) {
+            url += character;
+        } else {
+            url += '%';
+            url += digits[byte >> 4];
+            url += digits[byte & 0xF];
+        }
+    }
+    return url;
+}
+
+/// One XML attribute: a space, the name and the value in double quotes.
+std::string attribute(std::string_view name, std::string_view value) {
+    std::string text = " ";
+    text += name;
+    text += "=\"";
+    text += value;
+    text += '"';
+    return text;
+}
+
+void appendLine(std::string& out, int indent, std::string_view line) {
+    out.append(static_cast<std::size_t>(indent), ' ');
+    out += line;
+    out += '\n';
+}
+
+/// Identifiers "r2", "r3", … in the order each media file is first met;
+/// "r1" is the format.
+class Assets {
+public:
+    /// The file's identifier, and whether it is new (its asset lines are due).
+    std::pair<std::string, bool> identify(const std::filesystem::path& file) {
+        std::string id = "r";
+        id += std::to_string(next_);
+        const auto [entry, isNew] = ids_.try_emplace(file, std::move(id));
+        if (isNew) {
+            ++next_;
+        }
+        return {entry->second, isNew};
+    }
+
+private:
+    std::map<std::filesystem::path, std::string> ids_;
+    int next_ = 2;
+};
+
+void appendAsset(std::string& out, const std::string& id, const std::filesystem::path& file,
+                 const std::string& duration, std::string_view kindAttributes) {
+    appendLine(out, 8,
+               "<asset" + attribute("id", id) +
+                   attribute("name", escaped(file.filename().string())) + attribute("start", "0s") +
+                   attribute("duration", duration) + attribute("format", "r1") +
+                   std::string(kindAttributes) + ">");
+    appendLine(out, 12,
+               "<media-rep" + attribute("kind", "original-media") +
+                   attribute("src", escaped(fileURL(file))) + "/>");
+    appendLine(out, 8, "</asset>");
+}
+
+} // namespace
+
+std::string FCPXMLWriter::fcpxml(const SyncResult& result, std::string_view project,
+                                 std::string_view event) const {
+    const VideoClip* first = result.groups.empty() ? nullptr : &result.groups.front().video;
+    const FrameRate rate = documentRate(result);
+    const std::int64_t width = first ? first->width : 1920;
+    const std::int64_t height = first ? first->height : 1080;
+    const std::string tcFormat = rate.isDrop() ? "DF" : "NDF";
+
+    Assets assets;
+    std::string assetText;
+    std::string spineText;
+    double position = 0;
+    for (const auto& group : result.groups) {
+        const auto& clip = group.video;
+        const auto [clipId, clipIsNew] = assets.identify(clip.url);
+        if (clipIsNew) {
+            appendAsset(assetText, clipId, clip.url, FCP::time(clip.duration, rate),
+                        attribute("hasVideo", "1"));
+        }
+        const auto* best = group.best();
+        std::string soundId;
+        if (best) {
+            bool soundIsNew = false;
+            std::tie(soundId, soundIsNew) = assets.identify(best->clip.url);
+            if (soundIsNew) {
+                appendAsset(assetText, soundId, best->clip.url,
+                            FCP::time(best->clip.duration, rate),
+                            attribute("hasAudio", "1") + attribute("audioSources", "1") +
+                                attribute("audioChannels", "2") + attribute("audioRate", "48000"));
+            }
+        }
+
+        const std::string duration = FCP::time(clip.duration, rate);
+        const std::string clipAttributes =
+            attribute("ref", clipId) + attribute("offset", FCP::time(position, rate)) +
+            attribute("name", escaped(clip.name())) + attribute("duration", duration) +
+            attribute("format", "r1") + attribute("tcFormat", tcFormat);
+        if (best) {
+            // A sound file that starts after the clip is connected unshifted.
+            const double start = best->audioOffset >= 0 ? best->audioOffset : 0;
+            appendLine(spineText, 12, "<asset-clip" + clipAttributes + ">");
+            appendLine(spineText, 16,
+                       "<audio" + attribute("ref", soundId) + attribute("lane", "-1") +
+                           attribute("offset", "0s") + attribute("duration", duration) +
+                           attribute("start", FCP::time(start, rate)) +
+                           attribute("role", "dialogue") + "/>");
+            appendLine(spineText, 12, "</asset-clip>");
+        } else {
+            appendLine(spineText, 16, "<asset-clip" + clipAttributes + "/>");
+        }
+        position += clip.duration;
+    }
+
+    std::string out;
+    appendLine(out, 0, R"(<?xml version="1.0" encoding="UTF-8"?>)");
+    appendLine(out, 0, "<!DOCTYPE fcpxml>");
+    appendLine(out, 0, R"(<fcpxml version="1.9">)");
+    appendLine(out, 4, "<resources>");
+    appendLine(out, 8,
+               "<format" + attribute("id", "r1") + attribute("name", "FFVideoFormat") +
+                   attribute("frameDuration", FCP::frameDurationString(rate)) +
+                   attribute("width", std::to_string(width)) +
+                   attribute("height", std::to_string(height)) + "/>");
+    out += assetText;
+    appendLine(out, 4, "</resources>");
+    appendLine(out, 4, "<library>");
+    appendLine(out, 8, "<event" + attribute("name", escaped(event)) + ">");
+    appendLine(out, 12, "<project" + attribute("name", escaped(project)) + ">");
+    appendLine(out, 16,
+               "<sequence" + attribute("format", "r1") +
+                   attribute("duration", FCP::time(position, rate)) + attribute("tcStart", "0s") +
+                   attribute("tcFormat", tcFormat) + attribute("audioLayout", "stereo") +
+                   attribute("audioRate", "48k") + ">");
+    appendLine(out, 20, "<spine>");
+    out += spineText;
+    appendLine(out, 16, "</spine>");
+    appendLine(out, 16, "</sequence>");
+    appendLine(out, 12, "</project>");
+    appendLine(out, 8, "</event>");
+    appendLine(out, 4, "</library>");
+    out += "</fcpxml>";
+    return out;
+}
+
+std::filesystem::path FCPXMLWriter::write(const SyncResult& result,
+                                          const std::filesystem::path& file,
+                                          std::string_view project) const {
+    writeWholeFile(file, fcpxml(result, project, "corvessa"));
+    return file;
+}
+
+} // namespace DITKit

@@ -1,0 +1,278 @@
+#include "DITKit/Support/FileSystemError.h"
+#include "DITKit/Sync/ALEWriter.h"
+#include "DITKit/Sync/FCP.h"
+#include "DITKit/Sync/FCPXMLWriter.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+
+using namespace DITKit;
+
+namespace {
+
+AudioClip sound(const std::string& path, double start, double duration) {
+    AudioClip clip{path, start, duration, 48000, {}, {}, {}, {}, {}};
+    return clip;
+}
+
+VideoClip camera(const std::string& path, const char* label, FrameRate rate, double duration) {
+    VideoClip clip{path, 0, duration, rate, std::nullopt, 3840, 2160};
+    if (label) {
+        clip.startTimecode = Timecode::parse(label, rate);
+        clip.startSeconds = static_cast<double>(clip.startTimecode->frameNumber) / rate.real();
+    }
+    return clip;
+}
+
+SyncGroup matched(VideoClip clip, const AudioClip& audio) {
+    const double offset = clip.startSeconds - audio.startSeconds;
+    return SyncGroup{std::move(clip), {{audio, offset, 1.0}}};
+}
+
+/// A day of three 10 s clips at 25 fps; the second has no sound, the other
+/// two share one sound file that started 10 s before the first.
+SyncResult threeClipDay() {
+    AudioClip roll = sound("/shoot/Day 3/T001.WAV", 35990, 60);
+    roll.scene = "12A";
+    roll.take = "3";
+    roll.tape = "T01";
+    roll.trackNames = {"Boom", "Lav 1"};
+    SyncResult result;
+    result.groups.push_back(
+        matched(camera("/shoot/Day 3/A001.mov", "10:00:00:00", FrameRate::fps25, 10), roll));
+    result.groups.push_back(
+        {camera("/shoot/Day 3/A002.mov", "10:00:10:00", FrameRate::fps25, 10), {}});
+    result.groups.push_back(
+        matched(camera("/shoot/Day 3/A003.mov", "10:00:20:00", FrameRate::fps25, 10), roll));
+    return result;
+}
+
+} // namespace
+
+TEST(FCP, SnapsSecondsToTheFrameGrid) {
+    struct Case {
+        double seconds;
+        FrameRate rate;
+        const char* text;
+    };
+    const Case cases[]{
+        {2.0, FrameRate::fps24, "2s"},
+        {2.5, FrameRate::fps24, "60/24s"},
+        {0.5, FrameRate::fps25, "13/25s"}, // 12.5 frames, away from zero
+        {3.25, FrameRate::fps25, "81/25s"},
+        {10, FrameRate::fps23_976, "240240/24000s"},
+        {10, FrameRate::fps29_97df, "300300/30000s"},
+        {1001.0 / 60000 * 3, FrameRate::fps59_94, "3003/60000s"},
+        {0, FrameRate::fps25, "0s"},
+        {-0.5, FrameRate::fps25, "-13/25s"},
+        {2, FrameRate::other(50, 49.9), "2s"},
+        {2, FrameRate::other(0, 0.3), "2s"}, // a rate that cannot count is 24
+        {NAN, FrameRate::fps25, "0s"},
+        {1e300, FrameRate::fps25, "0s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FCP::time(c.seconds, c.rate), c.text) << c.seconds << " at " << c.rate.real();
+    }
+}
+
+TEST(FCP, WritesTheFrameDurationOfEveryRate) {
+    struct Case {
+        FrameRate rate;
+        const char* text;
+    };
+    const Case cases[]{
+        {FrameRate::fps24, "1/24s"},           {FrameRate::fps25, "1/25s"},
+        {FrameRate::fps30, "1/30s"},           {FrameRate::fps23_976, "1001/24000s"},
+        {FrameRate::fps29_97, "1001/30000s"},  {FrameRate::fps29_97df, "1001/30000s"},
+        {FrameRate::fps59_94, "1001/60000s"},  {FrameRate::fps59_94df, "1001/60000s"},
+        {FrameRate::other(50, 49.9), "1/50s"}, {FrameRate::other(0, 0.2), "1/24s"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FCP::frameDurationString(c.rate), c.text);
+    }
+}
+
+TEST(FCPXMLWriter, WritesTheThreeClipDay) {
+    const std::string expected =
+        R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE fcpxml>
+<fcpxml version="1.9">
+    <resources>
+        <format id="r1" name="FFVideoFormat" frameDuration="1/25s" width="3840" height="2160"/>
+        <asset id="r2" name="A001.mov" start="0s" duration="10s" format="r1" hasVideo="1">
+            <media-rep kind="original-media" src="file:///shoot/Day%203/A001.mov"/>
+        </asset>
+        <asset id="r3" name="T001.WAV" start="0s" duration="60s" format="r1" hasAudio="1" audioSources="1" audioChannels="2" audioRate="48000">
+            <media-rep kind="original-media" src="file:///shoot/Day%203/T001.WAV"/>
+        </asset>
+        <asset id="r4" name="A002.mov" start="0s" duration="10s" format="r1" hasVideo="1">
+            <media-rep kind="original-media" src="file:///shoot/Day%203/A002.mov"/>
+        </asset>
+        <asset id="r5" name="A003.mov" start="0s" duration="10s" format="r1" hasVideo="1">
+            <media-rep kind="original-media" src="file:///shoot/Day%203/A003.mov"/>
+        </asset>
+    </resources>
+    <library>
+        <event name="corvessa">
+            <project name="corvessa Sync">
+                <sequence format="r1" duration="30s" tcStart="0s" tcFormat="NDF" audioLayout="stereo" audioRate="48k">
+                    <spine>
+            <asset-clip ref="r2" offset="0s" name="A001.mov" duration="10s" format="r1" tcFormat="NDF">
+                <audio ref="r3" lane="-1" offset="0s" duration="10s" start="10s" role="dialogue"/>
+            </asset-clip>
+                <asset-clip ref="r4" offset="10s" name="A002.mov" duration="10s" format="r1" tcFormat="NDF"/>
+            <asset-clip ref="r5" offset="20s" name="A003.mov" duration="10s" format="r1" tcFormat="NDF">
+                <audio ref="r3" lane="-1" offset="0s" duration="10s" start="30s" role="dialogue"/>
+            </asset-clip>
+                </spine>
+                </sequence>
+            </project>
+        </event>
+    </library>
+</fcpxml>)";
+    EXPECT_EQ(FCPXMLWriter().fcpxml(threeClipDay(), "corvessa Sync", "corvessa"), expected);
+}
+
+TEST(FCPXMLWriter, EveryDocumentIsValid) {
+    TestSupport::TemporaryFolder folder;
+
+    SyncResult empty;
+    AudioClip late = sound("/day/late.wav", 36005, 30);
+    SyncResult tricky;
+    tricky.groups.push_back(matched(
+        camera("/day/Tom & Jerry <take \"2\">.mov", "10:00:00;00", FrameRate::fps29_97, 10), late));
+    tricky.groups.push_back(
+        {camera("/day/R&D/it's 100%.mov", "10:00:10:00", FrameRate::fps23_976, 5), {}});
+
+    const std::pair<const char*, const SyncResult*> documents[]{
+        {"empty", &empty}, {"three clips", nullptr}, {"tricky names", &tricky}};
+    const SyncResult day = threeClipDay();
+    for (const auto& [what, result] : documents) {
+        const auto file = folder / (std::string(what) + ".fcpxml");
+        EXPECT_EQ(FCPXMLWriter().write(result ? *result : day, file, "Day <3> & more"), file);
+        EXPECT_EQ(TestSupport::fcpxmlValidationErrors(file), "") << what;
+    }
+
+    const auto text = TestSupport::readFile(folder / "tricky names.fcpxml");
+    EXPECT_NE(text.find(R"(name="Tom &amp; Jerry &lt;take &quot;2&quot;&gt;.mov")"),
+              std::string::npos);
+    EXPECT_NE(text.find(R"(src="file:///day/R&amp;D/it's%20100%25.mov")"), std::string::npos);
+    EXPECT_NE(text.find(R"(<project name="Day &lt;3&gt; &amp; more">)"), std::string::npos);
+    // The first clip's drop-frame rate sets the whole document, later clips too.
+    EXPECT_NE(text.find(R"(frameDuration="1001/30000s")"), std::string::npos);
+    EXPECT_EQ(text.find("NDF"), std::string::npos);
+    // A sound file that starts after the clip is connected unshifted.
+    EXPECT_NE(text.find(R"(start="0s" role="dialogue")"), std::string::npos);
+}
+
+TEST(FCPXMLWriter, AnEmptyResultIsAnEmptyTimelineAt24) {
+    const auto text = FCPXMLWriter().fcpxml({}, "p", "e");
+    EXPECT_NE(
+        text.find(
+            R"(<format id="r1" name="FFVideoFormat" frameDuration="1/24s" width="1920" height="1080"/>)"),
+        std::string::npos);
+    EXPECT_NE(text.find(R"(<sequence format="r1" duration="0s" tcStart="0s" tcFormat="NDF")"),
+              std::string::npos);
+    EXPECT_NE(text.find("                    <spine>\n                </spine>\n"),
+              std::string::npos);
+    EXPECT_EQ(text.find("<asset "), std::string::npos);
+    EXPECT_EQ(text.back(), '>') << "no line feed after the last line";
+}
+
+TEST(FCPXMLWriter, ReplacesAFileAndReportsAFolderThatIsNotThere) {
+    TestSupport::TemporaryFolder folder;
+    const auto file = folder / "Day 3.fcpxml";
+    TestSupport::writeFile(file, std::string(100000, 'x'));
+    FCPXMLWriter().write(threeClipDay(), file, "corvessa Sync");
+    EXPECT_EQ(TestSupport::readFile(file),
+              FCPXMLWriter().fcpxml(threeClipDay(), "corvessa Sync", "corvessa"));
+    EXPECT_THROW(FCPXMLWriter().write(threeClipDay(), folder / "missing" / "x.fcpxml", "p"),
+                 FileSystemError);
+}
+
+TEST(ALEWriter, WritesTheThreeClipDay) {
+    const std::string expected =
+        "Heading\n"
+        "FIELD_DELIM\tTABS\n"
+        "VIDEO_FORMAT\t1080\n"
+        "AUDIO_FORMAT\t48kHz\n"
+        "FPS\t25.00\n"
+        "\n"
+        "Column\n"
+        "Name\tTracks\tStart\tEnd\tTape\tScene\tTake\tSound Roll\tSound TC\n"
+        "\n"
+        "Data\n"
+        "A001.mov\tV\t10:00:00:00\t10:00:10:00\tT01\t12A\t3\tT001.WAV\t09:59:50:00\n"
+        "A002.mov\tV\t10:00:10:00\t10:00:20:00\t\t\t\t\t\n"
+        "A003.mov\tV\t10:00:20:00\t10:00:30:00\tT01\t12A\t3\tT001.WAV\t09:59:50:00\n";
+    EXPECT_EQ(ALEWriter().ale(threeClipDay()), expected);
+}
+
+TEST(ALEWriter, RowsAtOtherRatesAndWithoutTimecode) {
+    struct Case {
+        const char* what;
+        VideoClip clip;
+        std::string row;
+    };
+    VideoClip untimed = camera("/d/B001.mov", nullptr, FrameRate::fps25, 10);
+    VideoClip lateUntimed = untimed;
+    lateUntimed.startSeconds = 3600.5;
+    VideoClip film = camera("/d/C001.mov", "01:00:00:00", FrameRate::fps23_976, 1.5);
+    VideoClip dropFrame = camera("/d/D001.mov", "00:00:59;28", FrameRate::fps29_97, 10);
+    const Case cases[]{
+        {"no timecode: from midnight", untimed, "B001.mov\tV\t00:00:00:00\t00:00:10:00"},
+        {"no timecode, placed by seconds", lateUntimed, "B001.mov\tV\t01:00:00:13\t01:00:10:13"},
+        {"23.976: the label counts 24", film, "C001.mov\tV\t01:00:00:00\t01:00:01:12"},
+        {"drop frame over the minute", dropFrame, "D001.mov\tV\t00:00:59;28\t00:01:10;00"},
+    };
+    for (const auto& c : cases) {
+        SyncResult result;
+        result.groups.push_back({c.clip, {}});
+        const auto text = ALEWriter().ale(result);
+        EXPECT_NE(text.find("Data\n" + c.row + "\t\t\t\t\t\n"), std::string::npos) << c.what << "\n"
+                                                                                   << text;
+    }
+
+    SyncResult film24;
+    film24.groups.push_back({film, {}});
+    EXPECT_NE(ALEWriter().ale(film24).find("FPS\t23.98\n"), std::string::npos);
+    EXPECT_NE(ALEWriter().ale({}).find("FPS\t24.00\n"), std::string::npos);
+    EXPECT_TRUE(ALEWriter().ale({}).ends_with("Data\n"));
+}
+
+TEST(ALEWriter, KeepsEveryRowOnOneLine) {
+    AudioClip roll = sound("/d/T\t1.WAV", 0, 60);
+    roll.scene = "12\nA";
+    roll.take = "3\r\n";
+    SyncResult result;
+    result.groups.push_back(
+        matched(camera("/d/A\n1.mov", "00:00:00:00", FrameRate::fps25, 10), roll));
+    const auto text = ALEWriter().ale(result);
+    EXPECT_TRUE(text.ends_with(
+        "Data\nA 1.mov\tV\t00:00:00:00\t00:00:10:00\t\t12 A\t3  \tT 1.WAV\t00:00:00:00\n"))
+        << text;
+}
+
+TEST(ALEWriter, WritesPointsUnderADecimalCommaLocale) {
+    TestSupport::TemporaryFolder folder;
+    if (!TestSupport::selectDecimalCommaLocale(folder)) {
+        GTEST_SKIP() << "no decimal-comma locale can be built here";
+    }
+    SyncResult result;
+    result.groups.push_back({camera("/d/A.mov", "00:00:00:00", FrameRate::fps29_97, 1), {}});
+    const auto text = ALEWriter().ale(result);
+    std::setlocale(LC_ALL, "C");
+    EXPECT_NE(text.find("FPS\t29.97\n"), std::string::npos);
+}
+
+TEST(ALEWriter, ReplacesAFileAndReportsAFolderThatIsNotThere) {
+    TestSupport::TemporaryFolder folder;
+    const auto file = folder / "Day 3.ale";
+    TestSupport::writeFile(file, std::string(100000, 'x'));
+    EXPECT_EQ(ALEWriter().write(threeClipDay(), file), file);
+    EXPECT_EQ(TestSupport::readFile(file), ALEWriter().ale(threeClipDay()));
+    EXPECT_THROW(ALEWriter().write(threeClipDay(), folder / "missing" / "x.ale"), FileSystemError);
+}
