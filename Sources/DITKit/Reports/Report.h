@@ -12,6 +12,7 @@
 namespace DITKit {
 
 struct OffloadResult;
+struct SyncResult;
 
 /// One report of the system (offload, storage plan, transcode, sync), as the
 /// renderer writes it to PDF and CSV. Every date a builder writes into it is
@@ -79,6 +80,11 @@ struct Report {
                               const StorageCalculator::Plan& plan,
                               const StorageCalculator::Estimate& estimate,
                               const std::optional<CardPart>& card);
+
+    /// The sound-sync scan, made now: one row per camera clip with its best
+    /// sound file, then the sound files that matched nothing. `day` is the
+    /// scanned folder's name; without one "Day" holds the report's date.
+    static Report sync(const SyncResult& result, const std::optional<std::string>& day);
 
     friend bool operator==(const Report&, const Report&) = default;
 };
