@@ -3,8 +3,10 @@
 #include "DITKit/Support/CheckedArithmetic.h"
 #include "DITKit/Support/FileWriting.h"
 #include "DITKit/Support/NumberText.h"
+#include "DITKit/Support/TextJoin.h"
 #include "DITKit/Sync/CountingRate.h"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -39,12 +41,8 @@ std::string ALEWriter::ale(const SyncResult& result) const {
     const FrameRate rate = documentRate(result);
 
     std::string out = "Heading\nFIELD_DELIM\tTABS\nVIDEO_FORMAT\t1080\nAUDIO_FORMAT\t48kHz\nFPS\t" +
-                      formatFixed(rate.real(), 2) + "\n\nColumn\n";
-    for (std::size_t index = 0; index < columns.size(); ++index) {
-        out += index == 0 ? "" : "\t";
-        out += columns[index];
-    }
-    out += "\n\nData\n";
+                      formatFixed(rate.real(), 2) + "\n\nColumn\n" + joined(columns, "\t") +
+                      "\n\nData\n";
 
     for (const auto& group : result.groups) {
         const auto& clip = group.video;
@@ -76,11 +74,9 @@ std::string ALEWriter::ale(const SyncResult& result) const {
             best ? best->clip.name() : "",
             best ? label(frameAt(best->clip.startSeconds, rate), rate) : "",
         };
-        for (std::size_t index = 0; index < values.size(); ++index) {
-            out += index == 0 ? "" : "\t";
-            out += field(values[index]);
-        }
-        out += '\n';
+        std::array<std::string, 9> fields;
+        std::transform(values.begin(), values.end(), fields.begin(), field);
+        out += joined(fields, "\t") + "\n";
     }
     return out;
 }

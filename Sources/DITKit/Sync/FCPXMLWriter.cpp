@@ -1,6 +1,7 @@
 #include "DITKit/Sync/FCPXMLWriter.h"
 
 #include "DITKit/Support/FileWriting.h"
+#include "DITKit/Support/XMLText.h"
 #include "DITKit/Sync/CountingRate.h"
 #include "DITKit/Sync/FCP.h"
 
@@ -11,27 +12,10 @@
 namespace DITKit {
 namespace {
 
+/// An attribute value: "&", "<", ">" and the double quote escaped; a name
+/// XML cannot carry (a file name may hold any byte) in its percent form.
 std::string escaped(std::string_view text) {
-    std::string out;
-    for (const char character : text) {
-        switch (character) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out += character;
-        }
-    }
-    return out;
+    return xmlEscaped(text, {.quote = true});
 }
 
 /// The file URL of a path as the desktop writes it: "file://" and the

@@ -146,6 +146,10 @@ TEST(FCPXMLWriter, EveryDocumentIsValid) {
         camera("/day/Tom & Jerry <take \"2\">.mov", "10:00:00;00", FrameRate::fps29_97, 10), late));
     tricky.groups.push_back(
         {camera("/day/R&D/it's 100%.mov", "10:00:10:00", FrameRate::fps23_976, 5), {}});
+    // File names may hold bytes XML cannot carry: a control character, a
+    // byte that is no UTF-8.
+    tricky.groups.push_back(
+        {camera("/day/bell\a \xff.mov", "10:00:20:00", FrameRate::fps23_976, 5), {}});
 
     const std::pair<const char*, const SyncResult*> documents[]{
         {"empty", &empty}, {"three clips", nullptr}, {"tricky names", &tricky}};
@@ -161,6 +165,7 @@ TEST(FCPXMLWriter, EveryDocumentIsValid) {
               std::string::npos);
     EXPECT_NE(text.find(R"(src="file:///day/R&amp;D/it's%20100%25.mov")"), std::string::npos);
     EXPECT_NE(text.find(R"(<project name="Day &lt;3&gt; &amp; more">)"), std::string::npos);
+    EXPECT_NE(text.find(R"(name="bell%07 %FF.mov")"), std::string::npos);
     // The first clip's drop-frame rate sets the whole document, later clips too.
     EXPECT_NE(text.find(R"(frameDuration="1001/30000s")"), std::string::npos);
     EXPECT_EQ(text.find("NDF"), std::string::npos);
