@@ -2,10 +2,12 @@
 
 #include <unicode/brkiter.h>
 #include <unicode/normalizer2.h>
+#include <unicode/uchar.h>
 #include <unicode/unistr.h>
 #include <unicode/utext.h>
 #include <unicode/utf8.h>
 
+#include <cstdint>
 #include <memory>
 #include <stdexcept>
 
@@ -81,6 +83,57 @@ bool isValidUTF8(std::string_view text) {
 
 std::string utf8TextOrEmpty(std::string bytes) {
     return isValidUTF8(bytes) ? std::move(bytes) : std::string();
+}
+
+std::string utf8WithReplacements(std::string_view bytes) {
+    if (isValidUTF8(bytes)) {
+        return std::string(bytes);
+    }
+    const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+    const auto length = static_cast<std::int32_t>(bytes.size());
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::int32_t index = 0; index < length;) {
+        const std::int32_t start = index;
+        UChar32 character;
+        U8_NEXT(data, index, length, character);
+        if (character < 0) {
+            text += "\uFFFD";
+        } else {
+            text.append(bytes.substr(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(index - start)));
+        }
+    }
+    return text;
+}
+
+std::string_view trimmedWhitespace(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+    const auto length = static_cast<std::int32_t>(text.size());
+    const auto isSpace = [](UChar32 c) {
+        return c >= 0 && u_isUWhiteSpace(c) != 0;
+    };
+    std::int32_t start = 0;
+    while (start < length) {
+        std::int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (!isSpace(c)) {
+            break;
+        }
+        start = next;
+    }
+    std::int32_t end = length;
+    while (end > start) {
+        std::int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (!isSpace(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
 }
 
 std::string canonicalComposition(std::string_view text) {

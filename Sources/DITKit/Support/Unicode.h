@@ -16,6 +16,14 @@ bool isValidUTF8(std::string_view text);
 /// else the empty text.
 std::string utf8TextOrEmpty(std::string bytes);
 
+/// The bytes as UTF-8 text, each ill-formed sequence replaced by U+FFFD
+/// (the replacement character), as a text read from a file is decoded.
+std::string utf8WithReplacements(std::string_view bytes);
+
+/// `text` without the white space and line breaks (Unicode White_Space) at
+/// both ends. Ill-formed bytes count as text.
+std::string_view trimmedWhitespace(std::string_view text);
+
 /// Canonical composition (NFC); text that is not valid UTF-8 comes back unchanged.
 std::string canonicalComposition(std::string_view text);
 
