@@ -4,6 +4,7 @@
 #include "DITKit/Support/DateText.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@ namespace DITKit {
 
 struct OffloadResult;
 struct SyncResult;
+struct TranscodePreset;
 
 /// One report of the system (offload, storage plan, transcode, sync), as the
 /// renderer writes it to PDF and CSV. Every date a builder writes into it is
@@ -80,6 +82,22 @@ struct Report {
                               const StorageCalculator::Plan& plan,
                               const StorageCalculator::Estimate& estimate,
                               const std::optional<CardPart>& card);
+
+    /// A clip of a transcode batch that failed: its file name and the error's text.
+    struct TranscodeFailure {
+        std::string name;
+        std::string message;
+    };
+
+    /// The transcode batch, made now: the preset, the look (the LUT file's
+    /// name, "none" without one), the long edge ("source" without one), and
+    /// one row per rendered output, then one per failure. The operator
+    /// defaults to the full name of the user running the program.
+    static Report transcode(const TranscodePreset& preset, const std::optional<std::string>& lut,
+                            std::optional<int> scaleLongEdge,
+                            const std::vector<std::filesystem::path>& outputs,
+                            const std::vector<TranscodeFailure>& failures,
+                            const std::optional<std::string>& operatorName);
 
     /// The sound-sync scan, made now: one row per camera clip with its best
     /// sound file, then the sound files that matched nothing. `day` is the
