@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 using namespace DITKit;
@@ -22,6 +23,20 @@ std::size_t threadsOfThisProcess() {
     for ([[maybe_unused]] const auto& task :
          std::filesystem::directory_iterator("/proc/self/task")) {
         ++count;
+    }
+    return count;
+}
+
+/// The thread count once joined workers are gone. A join returns when the
+/// kernel clears the thread's id, a moment before the thread leaves
+/// /proc/self/task; on a busy machine that moment can be long. A worker that
+/// is still running stays listed however long this waits.
+std::size_t threadsOnceJoinedWorkersAreGone(std::size_t expected) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    std::size_t count = threadsOfThisProcess();
+    while (count != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        count = threadsOfThisProcess();
     }
     return count;
 }
@@ -73,7 +88,7 @@ TEST_F(OffloadEngineTest, NoWorkerOutlivesTheRunAndCallbacksComeOnTheCallingThre
         }
         EXPECT_EQ(outcome, c.outcome);
         EXPECT_FALSE(elsewhere);
-        EXPECT_EQ(threadsOfThisProcess(), before);
+        EXPECT_EQ(threadsOnceJoinedWorkersAreGone(before), before);
     }
 
     // A write that fails in the middle of a copy, in a child with a file-size limit.
@@ -87,7 +102,8 @@ TEST_F(OffloadEngineTest, NoWorkerOutlivesTheRunAndCallbacksComeOnTheCallingThre
         } catch (const OffloadError& error) {
             text = error.kind() == OffloadError::Case::writeFailed ? "write failed" : error.what();
         }
-        return text + (threadsOfThisProcess() == before ? ", no worker left" : ", workers left");
+        return text + (threadsOnceJoinedWorkersAreGone(before) == before ? ", no worker left"
+                                                                         : ", workers left");
     });
     EXPECT_EQ(answer, "write failed, no worker left");
 }
