@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brenlo-app/Core/Support.h"
+#include "brenlo-app/Core/CancellationFlag.h"
 
 #include <QObject>
 

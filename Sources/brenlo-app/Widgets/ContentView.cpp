@@ -1,8 +1,8 @@
 #include "brenlo-app/Widgets/ContentView.h"
 
 #include "brenlo-app/Widgets/Components.h"
-#include "brenlo-app/Widgets/OffloadScreen.h"
-#include "brenlo-app/Widgets/PlanScreen.h"
+#include "brenlo-app/Widgets/Offload/OffloadScreen.h"
+#include "brenlo-app/Widgets/Plan/PlanScreen.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
 

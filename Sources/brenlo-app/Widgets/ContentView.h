@@ -1,7 +1,7 @@
 #pragma once
 
 #include "brenlo-app/Core/AppContext.h"
-#include "brenlo-app/Core/Support.h"
+#include "brenlo-app/Core/AppMode.h"
 
 #include <QWidget>
 

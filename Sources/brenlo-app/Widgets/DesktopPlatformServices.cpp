@@ -1,7 +1,7 @@
 #include "brenlo-app/Widgets/DesktopPlatformServices.h"
 
 #include "DITKit/Support/ProcessRunner.h"
-#include "brenlo-app/Core/Support.h"
+#include "brenlo-app/Core/PathText.h"
 
 #include <QApplication>
 #include <QDBusConnection>

@@ -6,8 +6,8 @@
 #include "ScriptedOffload.h"
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Widgets/ContentView.h"
-#include "brenlo-app/Widgets/FormatSheet.h"
-#include "brenlo-app/Widgets/OffloadScreen.h"
+#include "brenlo-app/Widgets/Offload/FormatSheet.h"
+#include "brenlo-app/Widgets/Offload/OffloadScreen.h"
 
 #include <QCoreApplication>
 #include <QLineEdit>

@@ -1,10 +1,10 @@
 #include "ScreenshotStates.h"
 
 #include "TestSupport/TestSupport.h"
-#include "brenlo-app/Core/PlanModel.h"
+#include "brenlo-app/Core/Plan/PlanModel.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/ContentView.h"
-#include "brenlo-app/Widgets/PlanScreen.h"
+#include "brenlo-app/Widgets/Plan/PlanScreen.h"
 #include "brenlo-app/Widgets/ScreenFrame.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"

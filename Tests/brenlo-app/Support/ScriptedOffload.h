@@ -1,6 +1,6 @@
 #pragma once
 
-#include "brenlo-app/Core/OffloadViewModel.h"
+#include "brenlo-app/Core/Offload/OffloadViewModel.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -4,10 +4,10 @@
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/ContentView.h"
-#include "brenlo-app/Widgets/OffloadProgressPage.h"
-#include "brenlo-app/Widgets/OffloadResultPage.h"
-#include "brenlo-app/Widgets/OffloadScreen.h"
-#include "brenlo-app/Widgets/OffloadSetupPage.h"
+#include "brenlo-app/Widgets/Offload/OffloadProgressPage.h"
+#include "brenlo-app/Widgets/Offload/OffloadResultPage.h"
+#include "brenlo-app/Widgets/Offload/OffloadScreen.h"
+#include "brenlo-app/Widgets/Offload/OffloadSetupPage.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "TestSupport/PrivateBus.h"
 #include "TestSupport/TestSupport.h"
-#include "brenlo-app/Core/Support.h"
+#include "brenlo-app/Core/PathText.h"
 #include "brenlo-app/Widgets/DesktopPlatformServices.h"
 
 #include <QDBusConnection>

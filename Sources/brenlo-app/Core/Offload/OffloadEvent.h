@@ -1,0 +1,22 @@
+#pragma once
+
+#include "DITKit/Offload/OffloadProgress.h"
+#include "DITKit/Offload/OffloadResult.h"
+
+#include <string>
+#include <variant>
+
+namespace brenlo_app {
+
+/// The end of an offload that threw: the error's description text.
+struct OffloadFailure {
+    std::string message;
+
+    friend bool operator==(const OffloadFailure&, const OffloadFailure&) = default;
+};
+
+/// What the offload's background task sends its view model: progress, finished
+/// (with the result) or failed. Exactly one finished or failed comes last.
+using OffloadEvent = std::variant<DITKit::OffloadProgress, DITKit::OffloadResult, OffloadFailure>;
+
+} // namespace brenlo_app

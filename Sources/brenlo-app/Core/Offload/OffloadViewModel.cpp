@@ -1,0 +1,318 @@
+#include "brenlo-app/Core/Offload/OffloadViewModel.h"
+
+#include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Reports/Report.h"
+#include "DITKit/Reports/ReportRenderer.h"
+#include "DITKit/Support/CheckedArithmetic.h"
+#include "DITKit/Support/Overloaded.h"
+#include "brenlo-app/Core/Format.h"
+#include "brenlo-app/Core/PathText.h"
+
+#include <algorithm>
+
+namespace brenlo_app {
+namespace {
+
+using DITKit::CardFormatter;
+
+/// The 4 MiB chunk of every read and write of the offload.
+constexpr std::size_t copyBufferSize = 4 * 1024 * 1024;
+
+std::optional<std::filesystem::path> chooseFolder(const AppContext& context,
+                                                  const QString& message) {
+    return context.platform.chooseFolder(message, "Select");
+}
+
+} // namespace
+
+DITKit::SourceScanner::ScanResult
+OffloadViewModel::Engine::scanCard(const std::filesystem::path& folder) {
+    return DITKit::SourceScanner().scan(folder);
+}
+
+DITKit::OffloadResult
+OffloadViewModel::Engine::runOffload(const DITKit::OffloadRequest& request,
+                                     std::function<bool()> isCancelled,
+                                     const DITKit::OffloadEngine::ProgressCallback& progress) {
+    return DITKit::OffloadEngine(copyBufferSize, std::move(isCancelled)).run(request, progress);
+}
+
+OffloadViewModel::OffloadViewModel(AppContext context, QObject* parent)
+    : OffloadViewModel(context, Engine{}, parent) {}
+
+OffloadViewModel::OffloadViewModel(AppContext context, Engine engine, QObject* parent)
+    : QObject(parent), context_(context), engine_(std::move(engine)) {}
+
+bool OffloadViewModel::canStart() const {
+    return source_ && !destinations_.empty() &&
+           DITKit::OffloadEngine::isValidReelName(reelName_.toStdString()) &&
+           stage_ == Stage::setup && !isFormatting_;
+}
+
+std::optional<QString> OffloadViewModel::startBlocker() const {
+    if (isFormatting_) {
+        return QString("The card erase is still running — a new offload can start once it ends.");
+    }
+    if (reelName_.isEmpty()) {
+        // Choosing the card names the reel; until then there is nothing to say.
+        if (!source_) {
+            return std::nullopt;
+        }
+        return QString("Enter a reel name to start.");
+    }
+    if (const auto name = reelName_.toStdString(); !DITKit::OffloadEngine::isValidReelName(name)) {
+        // The engine's own refusal, which the run would otherwise end with.
+        return QString::fromStdString(DITKit::OffloadError::invalidReelName(name).what());
+    }
+    return std::nullopt;
+}
+
+std::optional<CardFormatter::FormatPlan> OffloadViewModel::formatPlan() const {
+    if (!source_) {
+        return std::nullopt;
+    }
+    return CardFormatter::FormatPlan{*source_, reelName_.toStdString(),
+                                     CardFormatter::FileSystem::exFAT};
+}
+
+int OffloadViewModel::percentComplete(const DITKit::OffloadProgress& progress) {
+    const auto total = progress.totalBytes;
+    if (total < 1) {
+        return 0;
+    }
+    const auto done = std::clamp<std::int64_t>(progress.bytesCompleted, 0, total);
+    if (const auto scaled = DITKit::checkedMultiply(done, std::int64_t{100})) {
+        return static_cast<int>(*scaled / total);
+    }
+    // Beyond 92 PB a hundredth of the total is exact enough, but 100% still
+    // means every byte.
+    return static_cast<int>(std::min<std::int64_t>(done / (total / 100), done < total ? 99 : 100));
+}
+
+void OffloadViewModel::beginRun(Stage stage) {
+    progress_.reset();
+    result_.reset();
+    gate_.reset();
+    errorMessage_.reset();
+    formatStatus_.reset();
+    reportStatus_.reset();
+    eraseCheck_.reset();
+    ++runNumber_;
+    ++eraseCheckNumber_;
+    stage_ = stage;
+    emit changed();
+}
+
+void OffloadViewModel::reset() {
+    beginRun(Stage::setup);
+}
+
+void OffloadViewModel::chooseSource() {
+    const auto folder = chooseFolder(context_, "Choose Camera Card / Source");
+    if (!folder) {
+        return;
+    }
+    source_ = *folder;
+    reelName_ = Format::defaultReel(*folder);
+    scan_.reset();
+    stage_ = Stage::scanning;
+    const auto number = ++scanNumber_;
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [folder = *folder,
+         scan = engine_.scan]() -> std::optional<DITKit::SourceScanner::ScanResult> {
+            try {
+                return scan(folder);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        },
+        [this, number](std::optional<DITKit::SourceScanner::ScanResult> scan) {
+            // A later choice's scan describes the card now shown.
+            if (number != scanNumber_) {
+                return;
+            }
+            scan_ = std::move(scan);
+            stage_ = Stage::setup;
+            emit changed();
+        });
+}
+
+void OffloadViewModel::addDestination() {
+    const auto folder = chooseFolder(context_, "Add Backup Drive");
+    if (!folder ||
+        std::find(destinations_.begin(), destinations_.end(), *folder) != destinations_.end()) {
+        return;
+    }
+    destinations_.push_back(*folder);
+    emit changed();
+}
+
+void OffloadViewModel::removeDestination(const std::filesystem::path& folder) {
+    if (std::erase(destinations_, folder) > 0) {
+        emit changed();
+    }
+}
+
+void OffloadViewModel::setReelName(const QString& name) {
+    if (name != reelName_) {
+        reelName_ = name;
+        emit changed();
+    }
+}
+
+void OffloadViewModel::setAlgorithm(DITKit::HashAlgorithm algorithm) {
+    if (algorithm != algorithm_) {
+        algorithm_ = algorithm;
+        emit changed();
+    }
+}
+
+void OffloadViewModel::start() {
+    if (!canStart()) {
+        return;
+    }
+    cancelFlag_->reset();
+    beginRun(Stage::running);
+
+    const DITKit::OffloadRequest request{*source_, destinations_, algorithm_,
+                                         reelName_.toStdString()};
+    context_.tasks.stream<OffloadEvent>(
+        this,
+        [request, flag = cancelFlag_,
+         offload = engine_.offload](const EventSender<OffloadEvent>& send) {
+            try {
+                send.send(offload(
+                    request, [flag] { return flag->isCancelled(); },
+                    [&send](const DITKit::OffloadProgress& progress) { send.send(progress); }));
+            } catch (const std::exception& error) {
+                send.send(OffloadFailure{error.what()});
+            }
+        },
+        [this](OffloadEvent event) { receive(event); }, {TaskKind::ordinary, cancelFlag_});
+}
+
+void OffloadViewModel::receive(const OffloadEvent& event) {
+    std::visit(DITKit::Overloaded{
+                   [this](const DITKit::OffloadProgress& progress) { progress_ = progress; },
+                   [this](const DITKit::OffloadResult& result) {
+                       result_ = result;
+                       gate_ = engine_.formatter.gate(result, minimumCopies);
+                       stage_ = Stage::finished;
+                       checkErase();
+                   },
+                   [this](const OffloadFailure& failure) {
+                       errorMessage_ = QString::fromStdString(failure.message);
+                       stage_ = Stage::finished;
+                   },
+               },
+               event);
+    emit changed();
+}
+
+void OffloadViewModel::cancel() {
+    cancelFlag_->cancel();
+}
+
+void OffloadViewModel::saveReport() {
+    if (!result_) {
+        return;
+    }
+    const auto folder = chooseFolder(context_, "Save Offload Report to…");
+    if (!folder) {
+        return;
+    }
+    reportStatus_.reset();
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [result = *result_, folder = *folder]() -> std::vector<std::filesystem::path> {
+            try {
+                return DITKit::ReportRenderer().write(
+                    DITKit::Report::offload(result, std::nullopt, std::nullopt), folder,
+                    {"pdf", "csv"});
+            } catch (const std::exception&) {
+                return {};
+            }
+        },
+        [this, folder = *folder,
+         run = runNumber_](const std::vector<std::filesystem::path>& written) {
+            const auto pdf = std::find_if(written.begin(), written.end(), [](const auto& file) {
+                return file.extension() == ".pdf";
+            });
+            if (pdf != written.end()) {
+                context_.platform.reveal({*pdf});
+            }
+            if (run != runNumber_) {
+                return;
+            }
+            reportStatus_ = written.empty() ? QString("Could not write report.")
+                                            : "Saved " + QString::number(written.size()) +
+                                                  " file(s) to " + folderName(folder) + ".";
+            emit changed();
+        });
+}
+
+void OffloadViewModel::checkErase() {
+    const auto plan = formatPlan();
+    if (!gate_ || !gate_->eligible || !plan || isFormatting_) {
+        return;
+    }
+    eraseCheck_.reset();
+    const auto number = ++eraseCheckNumber_;
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> EraseCheck {
+            try {
+                return {QString::fromStdString(formatter.execute(plan, gate, true, true)),
+                        std::nullopt};
+            } catch (const std::exception& error) {
+                return {{}, QString::fromStdString(error.what())};
+            }
+        },
+        [this, number](const EraseCheck& check) {
+            if (number != eraseCheckNumber_) {
+                return;
+            }
+            eraseCheck_ = check;
+            emit changed();
+        });
+}
+
+void OffloadViewModel::formatCard() {
+    const auto plan = formatPlan();
+    if (!gate_ || !gate_->eligible || !plan || isFormatting_) {
+        return;
+    }
+    isFormatting_ = true;
+    formatStatus_.reset();
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> QString {
+            try {
+                const auto output = formatter.execute(plan, gate, true, false);
+                // The label, not the reel name: it is what the card is now called.
+                return "✓ Card formatted as “" + QString::fromStdString(plan.label()) + "”.\n" +
+                       QString::fromStdString(output);
+            } catch (const std::exception& error) {
+                return "✗ " + QString::fromStdString(error.what());
+            }
+        },
+        [this, run = runNumber_](const QString& status) {
+            isFormatting_ = false;
+            if (run == runNumber_) {
+                formatStatus_ = status;
+            }
+            emit changed();
+        },
+        {TaskKind::uninterruptible, nullptr});
+}
+
+} // namespace brenlo_app

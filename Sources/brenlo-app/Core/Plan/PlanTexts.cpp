@@ -1,0 +1,86 @@
+#include "brenlo-app/Core/Plan/PlanTexts.h"
+
+#include "DITKit/Support/CheckedArithmetic.h"
+#include "DITKit/Support/NumberText.h"
+
+namespace brenlo_app::PlanText {
+namespace {
+
+QString fixed(double value, int decimals) {
+    return QString::fromStdString(DITKit::formatFixed(value, decimals));
+}
+
+/// A product of two counts; one that leaves the 64-bit range (only values
+/// written into the settings by hand get there) is shown rounded instead.
+QString product(std::int64_t a, std::int64_t b) {
+    if (const auto exact = DITKit::checkedMultiply(a, b)) {
+        return QString::number(*exact);
+    }
+    return fixed(static_cast<double>(a) * static_cast<double>(b), 0);
+}
+
+} // namespace
+
+QString tb(double gigabytes) {
+    return gigabytes >= 1000 ? fixed(gigabytes / 1000, 2) + " TB" : fixed(gigabytes, 0) + " GB";
+}
+
+QString fps(double framesPerSecond) {
+    return QString::fromStdString(DITKit::formatGeneral(framesPerSecond)) + " fps";
+}
+
+QString capacity(std::int64_t gigabytes) {
+    return QString::number(gigabytes) + " GB";
+}
+
+QString hours(double hoursPerDay) {
+    return fixed(hoursPerDay, 1) + " h";
+}
+
+QString margin(double percent) {
+    return fixed(percent, 0) + " %";
+}
+
+QString runtimePerCard(const DITKit::StorageCalculator::CardPlan& plan) {
+    return "≈ " + fixed(plan.minutesPerCard, 0) + " min  (" + fixed(plan.usableGB, 0) +
+           " GB usable)";
+}
+
+QString cardsPerCameraPerDay(const DITKit::StorageCalculator::CardPlan& plan,
+                             std::int64_t cameras) {
+    return QString::number(plan.cardsPerCameraPerDay) + "   (" +
+           product(plan.cardsPerCameraPerDay, cameras) + "/day total)";
+}
+
+QString cardsToOwn(const DITKit::StorageCalculator::CardPlan& plan,
+                   std::optional<std::int64_t> manualCount) {
+    const auto total = QString::number(plan.totalToBuy());
+    if (manualCount) {
+        return QString::number(*manualCount) + "   (set manually — calc says " + total + ")";
+    }
+    return total + "   (" + QString::number(plan.rotationCards) + " in " +
+           QString::number(plan.effectiveHoldDays) + "-day rotation + " +
+           QString::number(plan.spares) + " spare" + (plan.spares == 1 ? "" : "s") + ")";
+}
+
+QString rateBadge(const DITKit::StorageCalculator::Estimate& estimate) {
+    return fixed(estimate.videoMbps, 0) + " Mbps · " + fixed(estimate.gbPerHour, 1) +
+           " GB/hr per camera";
+}
+
+QString dayBadge(const DITKit::StorageCalculator::Estimate& estimate) {
+    return tb(estimate.gbPerDay) + " / day";
+}
+
+QString drivesPerCopy(const DITKit::StorageCalculator::Estimate& estimate) {
+    return QString::number(estimate.drivesPerCopy.count) + " × " +
+           QString::number(estimate.drivesPerCopy.sizeTB) + " TB";
+}
+
+QString totalToPurchase(const DITKit::StorageCalculator::Estimate& estimate, std::int64_t copies) {
+    return product(copies, estimate.drivesPerCopy.count) + " × " +
+           QString::number(estimate.drivesPerCopy.sizeTB) + " TB   (" +
+           tb(estimate.totalAllCopiesGB) + ")";
+}
+
+} // namespace brenlo_app::PlanText

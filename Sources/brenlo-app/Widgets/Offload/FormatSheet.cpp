@@ -1,0 +1,113 @@
+#include "brenlo-app/Widgets/Offload/FormatSheet.h"
+
+#include "brenlo-app/Core/Offload/OffloadViewModel.h"
+#include "brenlo-app/Widgets/Components.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace brenlo_app {
+namespace {
+
+using Theme::ColorRole;
+using Theme::FontRole;
+
+const QString confirmationWord = "ERASE";
+
+/// Neither pressed by Return nor made the default when focused.
+void neverDefault(QPushButton* button) {
+    button->setAutoDefault(false);
+    button->setDefault(false);
+}
+
+} // namespace
+
+FormatSheet::FormatSheet(OffloadViewModel* viewModel, QWidget* parent)
+    : QDialog(parent), viewModel_(viewModel) {
+    setWindowTitle("Erase the camera card?");
+    setWindowModality(Qt::WindowModal);
+    setFixedWidth(460);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->setSpacing(16);
+
+    column->addWidget(new SymbolLabel("exclamationmark.triangle.fill", "Erase the camera card?",
+                                      FontRole::title3, ColorRole::red));
+    warning_ = plainLabel({}, FontRole::body, ColorRole::secondary);
+    warning_->setWordWrap(true);
+    column->addWidget(warning_);
+    command_ = new CodeBlock({});
+    column->addWidget(command_);
+
+    auto* instruction = new QHBoxLayout;
+    instruction->addWidget(plainLabel("Type", FontRole::body, ColorRole::secondary));
+    auto* word = plainLabel(confirmationWord, FontRole::monospacedBody, ColorRole::primary);
+    auto bold = word->font();
+    bold.setBold(true);
+    word->setFont(bold);
+    instruction->addWidget(word);
+    instruction->addWidget(plainLabel("to confirm", FontRole::body, ColorRole::secondary));
+    instruction->addStretch(1);
+    column->addLayout(instruction);
+
+    typed_ = new QLineEdit;
+    typed_->setFixedWidth(160);
+    column->addWidget(typed_);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    cancel_ = makeButton("Cancel");
+    erase_ = makeProminentButton("Erase Card", {}, ColorRole::red);
+    neverDefault(cancel_);
+    neverDefault(erase_);
+    buttons->addWidget(cancel_);
+    buttons->addWidget(erase_);
+    column->addLayout(buttons);
+
+    // Escape rejects the dialog, as "Cancel" does.
+    connect(cancel_, &QPushButton::clicked, this, &QDialog::reject);
+    connect(erase_, &QPushButton::clicked, this, &FormatSheet::erase);
+    connect(typed_, &QLineEdit::textChanged, this, &FormatSheet::refresh);
+    connect(viewModel_, &OffloadViewModel::changed, this, &FormatSheet::refresh);
+    refresh();
+}
+
+void FormatSheet::present() {
+    typed_->clear();
+    // The card may have changed since the result page asked: ask again.
+    viewModel_->checkErase();
+    refresh();
+    adjustSize();
+    open();
+    typed_->setFocus();
+}
+
+void FormatSheet::refresh() {
+    const auto& check = viewModel_->eraseCheck();
+    const auto refusal = check ? check->refusal : std::nullopt;
+    if (refusal) {
+        warning_->setText(*refusal);
+        Theme::style(warning_, FontRole::body, ColorRole::red);
+    } else {
+        const int copies = viewModel_->gate() ? viewModel_->gate()->verifiedCopies : 0;
+        warning_->setText("This permanently erases the source card. Your footage is verified on " +
+                          QString::number(copies) +
+                          " drives, so this is safe — but it cannot be undone.");
+        Theme::style(warning_, FontRole::body, ColorRole::secondary);
+    }
+    command_->setText(check ? check->command : QString("Checking the card…"));
+    command_->setVisible(viewModel_->formatPlan().has_value() && !refusal);
+    erase_->setEnabled(check && !refusal && typed_->text() == confirmationWord &&
+                       !viewModel_->isFormatting());
+}
+
+void FormatSheet::erase() {
+    accept();
+    viewModel_->formatCard();
+}
+
+} // namespace brenlo_app

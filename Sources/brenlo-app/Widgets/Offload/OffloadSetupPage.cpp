@@ -1,0 +1,195 @@
+#include "brenlo-app/Widgets/Offload/OffloadSetupPage.h"
+
+#include "brenlo-app/Core/Format.h"
+#include "brenlo-app/Core/Offload/OffloadViewModel.h"
+#include "brenlo-app/Core/PathText.h"
+#include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/SegmentedControl.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace brenlo_app {
+namespace {
+
+using Theme::ColorRole;
+using Theme::FontRole;
+
+QString text(std::string_view raw) {
+    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+}
+
+/// A label of the options panel, 90 wide so the fields line up.
+QLabel* optionLabel(const QString& name) {
+    auto* label = plainLabel(name, FontRole::body, ColorRole::primary);
+    label->setFixedWidth(90);
+    return label;
+}
+
+} // namespace
+
+DriveRow::DriveRow(const std::filesystem::path& folder, QWidget* parent)
+    : QWidget(parent), folder_(folder),
+      remove_(makeSymbolButton("minus.circle.fill", ColorRole::red, this)) {
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new SymbolLabel("externaldrive.fill", {}, FontRole::body, ColorRole::secondary));
+    row->addWidget(plainLabel(folderName(folder), FontRole::body, ColorRole::primary));
+    row->addWidget(new ElidedLabel(pathText(folder), FontRole::caption, ColorRole::tertiary), 1);
+    row->addWidget(remove_);
+}
+
+OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
+    : PageColumn(parent), viewModel_(viewModel) {
+    auto* source = new Card("Source", "sdcard");
+    auto* sourceRow = new QHBoxLayout;
+    sourcePath_ = pathField({});
+    choose_ = makeButton("Choose…");
+    sourceRow->addWidget(sourcePath_, 1);
+    sourceRow->addWidget(choose_);
+    source->content()->addLayout(sourceRow);
+    scanning_ =
+        new SymbolLabel("magnifyingglass", "Scanning…", FontRole::callout, ColorRole::secondary);
+    source->content()->addWidget(scanning_);
+    scanBadges_ = {statBadge({}, "camera"), statBadge({}, "doc.on.doc"),
+                   statBadge({}, "scalemass")};
+    scanBadgeRow_ = new QWidget;
+    auto* badges = badgeRow({scanBadges_.begin(), scanBadges_.end()});
+    badges->setContentsMargins(0, 2, 0, 0);
+    scanBadgeRow_->setLayout(badges);
+    source->content()->addWidget(scanBadgeRow_);
+    add(source);
+
+    auto* drives = new Card("Backup Drives", "externaldrive");
+    drivesHint_ = plainLabel("Add at least two drives for a safe, format-eligible offload.",
+                             FontRole::callout, ColorRole::secondary);
+    drives->content()->addWidget(drivesHint_);
+    driveList_ = new QVBoxLayout;
+    driveList_->setContentsMargins(0, 0, 0, 0);
+    drives->content()->addLayout(driveList_);
+    addDrive_ = makeButton("Add Drive…", "plus");
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(addDrive_);
+    addRow->addStretch(1);
+    drives->content()->addLayout(addRow);
+    add(drives);
+
+    auto* options = new Card("Options", "slider.horizontal.3");
+    auto* reelRow = new QHBoxLayout;
+    reelRow->addWidget(optionLabel("Reel name"));
+    reelName_ = new QLineEdit;
+    reelName_->setPlaceholderText("A001_2026-06-06");
+    reelRow->addWidget(reelName_, 1);
+    options->content()->addLayout(reelRow);
+    auto* checksumRow = new QHBoxLayout;
+    checksumRow->addWidget(optionLabel("Checksum"));
+    QStringList algorithms;
+    for (const auto algorithm : DITKit::allCases<DITKit::HashAlgorithm>) {
+        algorithms << text(rawValue(algorithm));
+    }
+    checksum_ = new SegmentedControl(algorithms);
+    checksum_->setMaximumWidth(320);
+    checksumRow->addWidget(checksum_, 1);
+    checksumRow->addStretch(1);
+    options->content()->addLayout(checksumRow);
+    add(options);
+
+    start_ = makeProminentButton("Start Offload", "play.fill");
+    start_->setMinimumWidth(130);
+    auto* actionRow = addActionRow(start_);
+    auto* notes = new QVBoxLayout;
+    oneDriveWarning_ = new SymbolLabel(
+        "exclamationmark.triangle.fill",
+        "One drive copies fine, but formatting stays locked until you add a second.",
+        FontRole::caption, ColorRole::orange);
+    startBlocker_ =
+        new SymbolLabel("exclamationmark.triangle.fill", {}, FontRole::caption, ColorRole::orange);
+    startBlocker_->setWordWrap(true);
+    notes->addWidget(oneDriveWarning_);
+    notes->addWidget(startBlocker_);
+    // The notes take all the room the button leaves, so a long one wraps
+    // at that width, not into a narrow column beside an empty stretch.
+    actionRow->insertLayout(0, notes, 1);
+    actionRow->setStretch(1, 0);
+
+    connect(choose_, &QPushButton::clicked, viewModel_, &OffloadViewModel::chooseSource);
+    connect(addDrive_, &QPushButton::clicked, viewModel_, &OffloadViewModel::addDestination);
+    connect(reelName_, &QLineEdit::textEdited, viewModel_, &OffloadViewModel::setReelName);
+    connect(checksum_, &SegmentedControl::currentIndexChanged, viewModel_, [this](int index) {
+        viewModel_->setAlgorithm(
+            DITKit::allCases<DITKit::HashAlgorithm>.at(static_cast<std::size_t>(index)));
+    });
+    connect(start_, &QPushButton::clicked, viewModel_, &OffloadViewModel::start);
+    connect(viewModel_, &OffloadViewModel::changed, this, &OffloadSetupPage::refresh);
+    refresh();
+}
+
+std::vector<DriveRow*> OffloadSetupPage::driveRows() const {
+    std::vector<DriveRow*> rows;
+    for (int index = 0; index < driveList_->count(); ++index) {
+        rows.push_back(static_cast<DriveRow*>(driveList_->itemAt(index)->widget()));
+    }
+    return rows;
+}
+
+void OffloadSetupPage::refresh() {
+    const auto& source = viewModel_->source();
+    sourcePath_->setText(source ? pathText(*source) : QString("No card selected"));
+    const bool scanning = viewModel_->stage() == OffloadViewModel::Stage::scanning;
+    scanning_->setVisible(scanning);
+    const auto& scan = viewModel_->scan();
+    scanBadgeRow_->setVisible(!scanning && scan.has_value());
+    if (scan) {
+        scanBadges_[0]->setText(text(rawValue(scan->cameraFormat)));
+        scanBadges_[1]->setText(QString::number(scan->fileCount()) + " files");
+        scanBadges_[2]->setText(Format::bytes(scan->totalBytes()));
+    }
+
+    showDrives();
+    const auto driveCount = viewModel_->destinations().size();
+    drivesHint_->setVisible(driveCount == 0);
+    oneDriveWarning_->setVisible(driveCount == 1);
+
+    // Rewriting the text the user is typing would move the cursor.
+    if (reelName_->text() != viewModel_->reelName()) {
+        reelName_->setText(viewModel_->reelName());
+    }
+    const auto algorithm =
+        std::find(DITKit::allCases<DITKit::HashAlgorithm>.begin(),
+                  DITKit::allCases<DITKit::HashAlgorithm>.end(), viewModel_->algorithm());
+    checksum_->setCurrentIndex(
+        static_cast<int>(algorithm - DITKit::allCases<DITKit::HashAlgorithm>.begin()));
+
+    const auto blocker = viewModel_->startBlocker();
+    startBlocker_->setVisible(blocker.has_value());
+    startBlocker_->setText(blocker.value_or(QString()));
+    start_->setEnabled(viewModel_->canStart());
+}
+
+void OffloadSetupPage::showDrives() {
+    const auto& drives = viewModel_->destinations();
+    if (drives == shownDrives_) {
+        return;
+    }
+    // Later, not now: the row's own remove button may be what is being clicked.
+    while (auto* item = driveList_->takeAt(0)) {
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    for (const auto& folder : drives) {
+        auto* row = new DriveRow(folder);
+        connect(row->removeButton(), &QToolButton::clicked, viewModel_,
+                [this, folder] { viewModel_->removeDestination(folder); });
+        driveList_->addWidget(row);
+    }
+    shownDrives_ = drives;
+}
+
+} // namespace brenlo_app

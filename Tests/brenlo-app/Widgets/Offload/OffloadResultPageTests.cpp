@@ -1,0 +1,325 @@
+#include "FakeCardVolume.h"
+#include "FileOpenHook.h"
+#include "OffloadScreenFixture.h"
+#include "brenlo-app/Core/PathText.h"
+#include "brenlo-app/Widgets/Offload/FormatSheet.h"
+#include "brenlo-app/Widgets/Offload/OffloadResultPage.h"
+
+#include <QLineEdit>
+
+namespace brenlo_app {
+namespace {
+
+namespace fs = std::filesystem;
+using Theme::ColorRole;
+using Stage = OffloadViewModel::Stage;
+
+std::vector<DITKit::MediaFile> clips(int count) {
+    std::vector<DITKit::MediaFile> files;
+    for (int index = 1; index <= count; ++index) {
+        files.push_back({"CLIPS/C000" + std::to_string(index) + ".mov", 100, std::nullopt});
+    }
+    return files;
+}
+
+struct ResultCase {
+    const char* what;
+    std::vector<std::string> drives;
+    /// Makes the run's end from its request; absent: the run fails.
+    std::function<DITKit::OffloadResult(const DITKit::OffloadRequest&)> result;
+    DITKit::HashAlgorithm algorithm = DITKit::HashAlgorithm::xxhash64;
+};
+
+struct OffloadResultTest : OffloadScreenTest {
+    /// Runs the case to the result page, the gate judging drives by their folders.
+    std::unique_ptr<OffloadScreen> finish(const ResultCase& row) {
+        const auto card = makeCard();
+        auto screen = makeScreen(
+            script.engine(DITKit::CardFormatter(FakeCardVolume::drivesOnly(root.path(), card))));
+        chooseCard(*screen, card);
+        for (const auto& drive : row.drives) {
+            addDrive(*screen, root / drive);
+        }
+        screen->viewModel()->setAlgorithm(row.algorithm);
+        const auto runs = script.requests().size();
+        QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return script.requests().size() > runs; }));
+        if (row.result) {
+            script.finish(row.result(script.requests().back()));
+        } else {
+            script.fail("Source not found or not a directory: " + card.string());
+        }
+        EXPECT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+        // Where the gate allows the erase, the page asks the erase layer too.
+        const auto* viewModel = screen->viewModel();
+        if (viewModel->gate() && viewModel->gate()->eligible) {
+            EXPECT_TRUE(waitUntil([&] { return viewModel->eraseCheck().has_value(); }));
+        }
+        return screen;
+    }
+};
+
+QStringList texts(const std::vector<SymbolLabel*>& labels) {
+    QStringList list;
+    for (const auto* label : labels) {
+        list << label->text();
+    }
+    return list;
+}
+
+TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
+    struct Expected {
+        QString title;
+        ColorRole tint;
+        QStringList badges;
+        QStringList failed;
+        QStringList unreadable;
+        QString reason;
+        /// The gate's verdict. (The erase layer refuses every card here, a
+        /// plain folder; the panel offered in blue is the erase sheet's test.)
+        bool eligible;
+        QStringList problems = {};
+    };
+    const auto notMounted =
+        "Refusing to format: " + pathText(root / "A001") + " is not the mount point of a volume.";
+    const std::pair<ResultCase, Expected> rows[]{
+        {{"an empty card",
+          {"Shuttle A", "Shuttle B"},
+          [](const auto& request) {
+              return verifiedResult(request, {});
+          }},
+         {"Verification Problems",
+          ColorRole::orange,
+          {"0 files", "0 B", "2 drives", "xxhash64"},
+          {},
+          {},
+          "0 file(s) failed verification \u2014 DO NOT format.",
+          false}},
+        {{"one drive, every file verified",
+          {"Shuttle A"},
+          [](const auto& request) { return verifiedResult(request, clips(3)); },
+          DITKit::HashAlgorithm::md5},
+         {"All Files Verified",
+          ColorRole::green,
+          {"3 files", "300 B", "1 drives", "md5"},
+          {},
+          {},
+          "Only 1 copy \u2014 need at least 2 verified copies before formatting.",
+          false}},
+        {{"two drives, every file verified",
+          {"Shuttle A", "Shuttle B"},
+          [](const auto& request) { return verifiedResult(request, clips(3)); },
+          DITKit::HashAlgorithm::sha256},
+         {"All Files Verified",
+          ColorRole::green,
+          {"3 files", "300 B", "2 drives", "sha256"},
+          {},
+          {},
+          notMounted,
+          true}},
+        {{"a copy differs and another could not be read back",
+          {"Shuttle A", "Shuttle B"},
+          [](const auto& request) {
+              auto result = verifiedResult(request, clips(3));
+              spoilCopy(result, "CLIPS/C0002.mov", 1, "0000000000000000");
+              spoilCopy(result, "CLIPS/C0003.mov", 0, std::nullopt);
+              return result;
+          }},
+         {"Verification Problems",
+          ColorRole::orange,
+          {"3 files", "300 B", "2 drives", "xxhash64"},
+          {"CLIPS/C0002.mov", "CLIPS/C0003.mov"},
+          {},
+          "2 file(s) failed verification \u2014 DO NOT format.",
+          false}},
+        {{"a card folder could not be read",
+          {"Shuttle A", "Shuttle B"},
+          [](const auto& request) {
+              auto result = verifiedResult(request, clips(2));
+              result.unreadableFolders = {"PRIVATE/M4ROOT"};
+              return result;
+          }},
+         {"Verification Problems",
+          ColorRole::orange,
+          {"2 files", "200 B", "2 drives", "xxhash64"},
+          {},
+          {"PRIVATE/M4ROOT"},
+          "1 folder(s) on the card could not be read \u2014 DO NOT format.",
+          false}},
+        {{"every copy matches, but one drive got no hash list",
+          {"Shuttle A", "Shuttle B"},
+          [](const auto& request) {
+              auto result = verifiedResult(request, clips(2));
+              result.destinationOutcomes[1] = {request.destinations[1], std::nullopt,
+                                               "No hash list was written to Shuttle B."};
+              return result;
+          }},
+         {"Verification Problems",
+          ColorRole::orange,
+          {"2 files", "200 B", "2 drives", "xxhash64"},
+          {},
+          {},
+          "Only 1 copy \u2014 need at least 2 verified copies before formatting.",
+          false,
+          {"No hash list was written to Shuttle B."}}},
+    };
+    for (const auto& [row, expected] : rows) {
+        SCOPED_TRACE(row.what);
+        auto screen = finish(row);
+        auto* page = screen->resultPage();
+        ASSERT_EQ(screen->currentPage(), page);
+        EXPECT_FALSE(page->failurePanel()->isVisible());
+        ASSERT_TRUE(page->verificationPanel()->isVisible());
+        EXPECT_EQ(page->verificationPanel()->title(), expected.title);
+        EXPECT_EQ(page->verificationPanel()->heading()->color(), expected.tint);
+        EXPECT_EQ(texts(page->badges()), expected.badges);
+        EXPECT_EQ(page->failedFilesHeading()->isVisible(), !expected.failed.isEmpty());
+        EXPECT_EQ(page->failedFilesHeading()->text(), "Failed files:");
+        EXPECT_EQ(page->failedFiles(), expected.failed);
+        EXPECT_EQ(page->unreadableFoldersHeading()->isVisible(), !expected.unreadable.isEmpty());
+        EXPECT_EQ(page->unreadableFoldersHeading()->text(), "Unreadable folders (not copied):");
+        EXPECT_EQ(page->unreadableFolders(), expected.unreadable);
+        EXPECT_EQ(page->backupProblemsHeading()->isVisible(), !expected.problems.isEmpty());
+        EXPECT_EQ(page->backupProblems(), expected.problems);
+        EXPECT_TRUE(page->saveReportButton()->isVisible());
+        EXPECT_EQ(page->saveReportButton()->text(), "Save Report (PDF + CSV)…");
+        EXPECT_FALSE(page->reportStatus()->isVisible());
+
+        ASSERT_TRUE(page->erasePanel()->isVisible());
+        EXPECT_EQ(page->erasePanel()->title(), "Format Card?");
+        EXPECT_EQ(page->erasePanel()->heading()->color(), ColorRole::secondary);
+        EXPECT_EQ(page->gateReason()->text(), expected.reason);
+        EXPECT_EQ(textColor(page->gateReason()), themeColor(ColorRole::secondary));
+        EXPECT_FALSE(page->formatStatus()->isVisible());
+        EXPECT_EQ(page->formatButton()->isVisible(), expected.eligible);
+        EXPECT_EQ(page->lockLabel()->isVisible(), !expected.eligible);
+        EXPECT_EQ(page->lockLabel()->text(), "Formatting locked — keep the card.");
+    }
+
+    auto failed = finish({"the run failed", {"Shuttle A"}, nullptr});
+    auto* page = failed->resultPage();
+    EXPECT_TRUE(page->failurePanel()->isVisible());
+    EXPECT_EQ(page->failurePanel()->title(), "Offload Failed");
+    EXPECT_EQ(page->failureText()->text(),
+              "Source not found or not a directory: " + pathText(root / "A001"));
+    EXPECT_EQ(textColor(page->failureText()), themeColor(ColorRole::red));
+    EXPECT_FALSE(page->verificationPanel()->isVisible());
+    EXPECT_FALSE(page->erasePanel()->isVisible());
+    EXPECT_FALSE(page->saveReportButton()->isVisible());
+}
+
+TEST_F(OffloadResultTest, TheReportStatusStandsBesideItsButton) {
+    auto screen = finish({"one drive", {"Shuttle A"}, [](const auto& request) {
+                              return verifiedResult(request, clips(3));
+                          }});
+    auto* page = screen->resultPage();
+    platform.answerNextChooser({root / "Reports"});
+    QTest::mouseClick(page->saveReportButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return page->reportStatus()->isVisible(); }));
+    EXPECT_EQ(page->reportStatus()->text(), "Saved 2 file(s) to Reports.");
+    ASSERT_EQ(platform.revealed.size(), 1u);
+    EXPECT_EQ(platform.revealed[0].at(0).extension(), ".pdf");
+}
+
+TEST_F(OffloadResultTest, TheEraseStatusTakesThePlaceOfTheButtonInGreenOrRed) {
+    struct Row {
+        const char* what;
+        bool formatFails;
+        QString statusStart;
+        ColorRole color;
+    };
+    const Row rows[]{
+        {"the format tool fails", true, "✗ mkfs.exfat failed (1): ", ColorRole::red},
+        {"erased through the disk tools", false, "✓ Card formatted as “A001_2025-0”.\n",
+         ColorRole::green},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::create_directories(root / std::to_string(++index));
+        const auto folder = fs::canonical(root / std::to_string(index));
+        FakeCardVolume volume(folder);
+        if (!volume.ready()) {
+            GTEST_SKIP() << "block device nodes cannot be made here (not root)";
+        }
+        if (row.formatFails) {
+            volume.setFormatOutcome(1, "exFAT format fail!");
+        }
+        TestSupport::writeFile(volume.card() / "CLIPS/C0001.mov", "picture");
+        OffloadViewModel::Engine engine;
+        engine.formatter = volume.formatter();
+        auto screen = makeScreen(engine);
+        chooseCard(*screen, volume.card());
+        addDrive(*screen, folder / "Shuttle A");
+        addDrive(*screen, folder / "Shuttle B");
+        screen->viewModel()->setReelName("A001_2025-05-01");
+        QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
+        ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+        auto* page = screen->resultPage();
+        ASSERT_TRUE(page->formatButton()->isVisible()) << page->gateReason()->text().toStdString()
+                                                       << page->failureText()->text().toStdString();
+
+        QTest::mouseClick(page->formatButton(), Qt::LeftButton);
+        auto* sheet = screen->formatSheet();
+        ASSERT_TRUE(sheet->isVisible());
+        QTest::keyClicks(sheet->confirmationField(), "ERASE");
+        ASSERT_TRUE(waitUntil([&] { return sheet->eraseButton()->isEnabled(); }))
+            << "once the erase layer has answered";
+        QTest::mouseClick(sheet->eraseButton(), Qt::LeftButton);
+        EXPECT_FALSE(sheet->isVisible());
+        EXPECT_TRUE(screen->viewModel()->isFormatting());
+        EXPECT_FALSE(screen->topBarButton()->isEnabled())
+            << "no new offload while the card is erased";
+        EXPECT_TRUE(page->formatButton()->isVisible());
+        EXPECT_FALSE(page->formatStatus()->isVisible());
+
+        ASSERT_TRUE(waitUntil([&] { return !screen->viewModel()->isFormatting(); }));
+        EXPECT_TRUE(screen->topBarButton()->isEnabled());
+        EXPECT_TRUE(page->formatStatus()->isVisible());
+        EXPECT_TRUE(page->formatStatus()->text().startsWith(row.statusStart))
+            << page->formatStatus()->text().toStdString();
+        EXPECT_EQ(textColor(page->formatStatus()), themeColor(row.color));
+        EXPECT_FALSE(page->formatButton()->isVisible()) << "one attempt per run";
+        EXPECT_FALSE(page->lockLabel()->isVisible());
+    }
+}
+
+TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
+    // One clip at the card's top level: its copies lie directly in the reel folders.
+    const auto card = root / "A001";
+    constexpr std::size_t size = 1 << 20;
+    TestSupport::writeFile(card / "C0001.mov", TestSupport::patternBytes(size));
+    const auto first = fs::canonical(root.path()) / "Shuttle A";
+    const auto second = fs::canonical(root.path()) / "Shuttle B";
+    fs::create_directories(second / "A001");
+    // The second copy's read-back is refused its open, as a drive that has
+    // gone bad refuses it.
+    FileOpenHook hook(
+        second / "A001", second / "A001/C0001.mov", size, [] {}, FileOpenHook::Open::refused);
+    if (!hook.isWatching()) {
+        GTEST_SKIP() << "no fanotify permission events here (not root)";
+    }
+
+    auto screen = makeScreen(OffloadViewModel::Engine{});
+    chooseCard(*screen, card);
+    addDrive(*screen, first);
+    addDrive(*screen, second);
+    screen->viewModel()->setReelName("A001");
+    QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+    EXPECT_TRUE(hook.hasFired());
+
+    auto* page = screen->resultPage();
+    ASSERT_TRUE(page->verificationPanel()->isVisible())
+        << page->failureText()->text().toStdString();
+    EXPECT_EQ(page->verificationPanel()->title(), "Verification Problems");
+    EXPECT_EQ(page->failedFiles(), QStringList{"C0001.mov"});
+    EXPECT_EQ(page->gateReason()->text(), "1 file(s) failed verification \u2014 DO NOT format.");
+    EXPECT_TRUE(page->lockLabel()->isVisible());
+    const auto& copy = screen->viewModel()->result()->files.at(0).destinations.at(1);
+    EXPECT_FALSE(copy.readBackHash);
+    EXPECT_EQ(copy.error, "Failed reading C0001.mov: could not open");
+}
+
+} // namespace
+} // namespace brenlo_app
