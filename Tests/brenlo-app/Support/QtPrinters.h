@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brenlo-app/Core/StatusLine.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -18,3 +20,12 @@ inline void PrintTo(const QStringList& texts, std::ostream* out) {
     }
     *out << '}';
 }
+
+namespace brenlo_app {
+
+inline void PrintTo(const StatusLine& status, std::ostream* out) {
+    PrintTo(status.text, out);
+    *out << (status.succeeded ? " (succeeded)" : " (failed)");
+}
+
+} // namespace brenlo_app

@@ -6,6 +6,7 @@
 #include "DITKit/Support/CheckedArithmetic.h"
 #include "DITKit/Support/Overloaded.h"
 #include "brenlo-app/Core/Format.h"
+#include "brenlo-app/Core/Offload/OffloadTexts.h"
 #include "brenlo-app/Core/PathText.h"
 
 #include <algorithm>
@@ -73,6 +74,87 @@ std::optional<CardFormatter::FormatPlan> OffloadViewModel::formatPlan() const {
     }
     return CardFormatter::FormatPlan{*source_, reelName_.toStdString(),
                                      CardFormatter::FileSystem::exFAT};
+}
+
+SetupDisplay OffloadViewModel::setupDisplay() const {
+    SetupDisplay display;
+    display.source = source_ ? pathText(*source_) : QString("No card selected");
+    display.scanning = stage_ == Stage::scanning;
+    if (scan_ && !display.scanning) {
+        display.scanBadges = OffloadText::scanBadges(*scan_);
+    }
+    for (const auto& folder : destinations_) {
+        display.drives.push_back({folderName(folder), pathText(folder)});
+    }
+    const auto& algorithms = DITKit::allCases<DITKit::HashAlgorithm>;
+    display.algorithmIndex = static_cast<int>(
+        std::find(algorithms.begin(), algorithms.end(), algorithm_) - algorithms.begin());
+    display.startBlocker = startBlocker();
+    display.canStart = canStart();
+    return display;
+}
+
+ProgressDisplay OffloadViewModel::progressDisplay() const {
+    ProgressDisplay display;
+    display.phase = OffloadText::phase(progress_);
+    if (progress_) {
+        display.percent = percentComplete(*progress_);
+        if (progress_->currentFile) {
+            display.currentFile = QString::fromStdString(*progress_->currentFile);
+        }
+        display.badges = OffloadText::progressBadges(*progress_, destinations_.size());
+    }
+    return display;
+}
+
+ResultDisplay OffloadViewModel::resultDisplay() const {
+    ResultDisplay display;
+    if (errorMessage_) {
+        display.failure = errorMessage_;
+        return display;
+    }
+    if (!result_ || !gate_) {
+        return display;
+    }
+    // The same verdict as the report's and the erase gate's.
+    const auto verdict = result_->verdict();
+    VerificationDisplay verification;
+    verification.verified = verdict.verified();
+    verification.heading = verification.verified ? "All Files Verified" : "Verification Problems";
+    verification.badges = OffloadText::resultBadges(*result_);
+    for (const auto& file : result_->failures()) {
+        verification.failedFiles << QString::fromStdString(file.file.relativePath);
+    }
+    for (const auto& folder : result_->unreadableFolders) {
+        verification.unreadableFolders << QString::fromStdString(folder);
+    }
+    for (const auto& problem : verdict.destinationProblems) {
+        verification.backupProblems << QString::fromStdString(problem);
+    }
+    verification.reportStatus = reportStatus_;
+    display.verification = std::move(verification);
+    display.erase = eraseDisplay();
+    return display;
+}
+
+EraseDisplay OffloadViewModel::eraseDisplay() const {
+    EraseDisplay erase;
+    // Where the erase layer refuses the card, its refusal is the reason.
+    const auto refusal = eraseCheck_ ? eraseCheck_->refusal : std::nullopt;
+    erase.allowed = gate_ && gate_->eligible;
+    erase.refused = refusal.has_value();
+    erase.offered = erase.allowed && !erase.refused;
+    erase.reason = refusal.value_or(gate_ ? QString::fromStdString(gate_->reason) : QString());
+    erase.status = formatStatus_;
+    const int copies = gate_ ? gate_->verifiedCopies : 0;
+    erase.warning = refusal.value_or(
+        "This permanently erases the source card. Your footage is verified on " +
+        QString::number(copies) + " drives, so this is safe — but it cannot be undone.");
+    if (formatPlan() && !refusal) {
+        erase.command = eraseCheck_ ? eraseCheck_->command : QString("Checking the card…");
+    }
+    erase.canErase = eraseCheck_ && !refusal && !isFormatting_;
+    return erase;
 }
 
 int OffloadViewModel::percentComplete(const DITKit::OffloadProgress& progress) {
@@ -150,8 +232,9 @@ void OffloadViewModel::addDestination() {
     emit changed();
 }
 
-void OffloadViewModel::removeDestination(const std::filesystem::path& folder) {
-    if (std::erase(destinations_, folder) > 0) {
+void OffloadViewModel::removeDestination(std::size_t index) {
+    if (index < destinations_.size()) {
+        destinations_.erase(destinations_.begin() + static_cast<std::ptrdiff_t>(index));
         emit changed();
     }
 }
@@ -249,9 +332,11 @@ void OffloadViewModel::saveReport() {
             if (run != runNumber_) {
                 return;
             }
-            reportStatus_ = written.empty() ? QString("Could not write report.")
-                                            : "Saved " + QString::number(written.size()) +
-                                                  " file(s) to " + folderName(folder) + ".";
+            reportStatus_ = written.empty()
+                                ? StatusLine{"Could not write report.", false}
+                                : StatusLine{"Saved " + QString::number(written.size()) +
+                                                 " file(s) to " + folderName(folder) + ".",
+                                             true};
             emit changed();
         });
 }
@@ -295,17 +380,18 @@ void OffloadViewModel::formatCard() {
 
     context_.tasks.run(
         this,
-        [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> QString {
+        [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> StatusLine {
             try {
                 const auto output = formatter.execute(plan, gate, true, false);
                 // The label, not the reel name: it is what the card is now called.
-                return "✓ Card formatted as “" + QString::fromStdString(plan.label()) + "”.\n" +
-                       QString::fromStdString(output);
+                return {"✓ Card formatted as “" + QString::fromStdString(plan.label()) + "”.\n" +
+                            QString::fromStdString(output),
+                        true};
             } catch (const std::exception& error) {
-                return "✗ " + QString::fromStdString(error.what());
+                return {"✗ " + QString::fromStdString(error.what()), false};
             }
         },
-        [this, run = runNumber_](const QString& status) {
+        [this, run = runNumber_](const StatusLine& status) {
             isFormatting_ = false;
             if (run == runNumber_) {
                 formatStatus_ = status;

@@ -6,7 +6,9 @@
 #include "DITKit/Offload/SourceScanner.h"
 #include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/CancellationFlag.h"
+#include "brenlo-app/Core/Offload/OffloadDisplay.h"
 #include "brenlo-app/Core/Offload/OffloadEvent.h"
+#include "brenlo-app/Core/StatusLine.h"
 
 #include <QObject>
 #include <QString>
@@ -23,8 +25,9 @@ namespace brenlo_app {
 /// Everything the Offload mode's pages show, and every action of the mode:
 /// the card and its background scan, the backup folders, the offload with
 /// its progress, the erase gate, the report and the card erase. The pages
-/// read its state and redraw on `changed`; the long work runs in background
-/// tasks that hold value copies, never the view model.
+/// show its display state (`setupDisplay` and the like) and redraw on
+/// `changed`; the engine's records stay here. The long work runs in
+/// background tasks that hold value copies, never the view model.
 class OffloadViewModel : public QObject {
     Q_OBJECT
 
@@ -77,10 +80,10 @@ public:
     const std::optional<DITKit::CardFormatter::FormatGate>& gate() const { return gate_; }
     /// Why the last offload ended without a result.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
-    /// The card erase's outcome, beginning with "✓" or "✗".
-    const std::optional<QString>& formatStatus() const { return formatStatus_; }
+    /// The card erase's outcome; its text begins with "✓" or "✗".
+    const std::optional<StatusLine>& formatStatus() const { return formatStatus_; }
     bool isFormatting() const { return isFormatting_; }
-    const std::optional<QString>& reportStatus() const { return reportStatus_; }
+    const std::optional<StatusLine>& reportStatus() const { return reportStatus_; }
 
     /// A card, at least one drive, a reel name the engine can make folders
     /// of, the setup stage, and no card erase running.
@@ -104,6 +107,12 @@ public:
     /// The answer of the last check; absent before the first and while one runs.
     const std::optional<EraseCheck>& eraseCheck() const { return eraseCheck_; }
 
+    SetupDisplay setupDisplay() const;
+    ProgressDisplay progressDisplay() const;
+    ResultDisplay resultDisplay() const;
+    /// Also what the erase sheet shows.
+    EraseDisplay eraseDisplay() const;
+
     /// Bytes done in whole percent of the total, truncated (0 without a
     /// total); exact integer arithmetic, so 29 of 100 reads 29.
     static int percentComplete(const DITKit::OffloadProgress& progress);
@@ -114,7 +123,8 @@ public slots:
     void reset();
     void chooseSource();
     void addDestination();
-    void removeDestination(const std::filesystem::path& folder);
+    /// The folder at `index` of `destinations`; nothing outside them.
+    void removeDestination(std::size_t index);
     void setReelName(const QString& name);
     void setAlgorithm(DITKit::HashAlgorithm algorithm);
     void start();
@@ -149,9 +159,9 @@ private:
     std::optional<DITKit::OffloadResult> result_;
     std::optional<DITKit::CardFormatter::FormatGate> gate_;
     std::optional<QString> errorMessage_;
-    std::optional<QString> formatStatus_;
+    std::optional<StatusLine> formatStatus_;
     bool isFormatting_ = false;
-    std::optional<QString> reportStatus_;
+    std::optional<StatusLine> reportStatus_;
     std::optional<EraseCheck> eraseCheck_;
     std::shared_ptr<CancellationFlag> cancelFlag_ = std::make_shared<CancellationFlag>();
     /// Only the latest card choice's scan is shown.

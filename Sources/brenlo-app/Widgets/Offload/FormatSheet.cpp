@@ -87,22 +87,12 @@ void FormatSheet::present() {
 }
 
 void FormatSheet::refresh() {
-    const auto& check = viewModel_->eraseCheck();
-    const auto refusal = check ? check->refusal : std::nullopt;
-    if (refusal) {
-        warning_->setText(*refusal);
-        Theme::style(warning_, FontRole::body, ColorRole::red);
-    } else {
-        const int copies = viewModel_->gate() ? viewModel_->gate()->verifiedCopies : 0;
-        warning_->setText("This permanently erases the source card. Your footage is verified on " +
-                          QString::number(copies) +
-                          " drives, so this is safe — but it cannot be undone.");
-        Theme::style(warning_, FontRole::body, ColorRole::secondary);
-    }
-    command_->setText(check ? check->command : QString("Checking the card…"));
-    command_->setVisible(viewModel_->formatPlan().has_value() && !refusal);
-    erase_->setEnabled(check && !refusal && typed_->text() == confirmationWord &&
-                       !viewModel_->isFormatting());
+    const auto erase = viewModel_->eraseDisplay();
+    warning_->setText(erase.warning);
+    Theme::style(warning_, FontRole::body, erase.refused ? ColorRole::red : ColorRole::secondary);
+    command_->setVisible(erase.command.has_value());
+    command_->setText(erase.command.value_or(QString()));
+    erase_->setEnabled(erase.canErase && typed_->text() == confirmationWord);
 }
 
 void FormatSheet::erase() {

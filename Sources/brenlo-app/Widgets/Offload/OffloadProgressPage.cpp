@@ -1,6 +1,5 @@
 #include "brenlo-app/Widgets/Offload/OffloadProgressPage.h"
 
-#include "brenlo-app/Core/Format.h"
 #include "brenlo-app/Core/Offload/OffloadViewModel.h"
 #include "brenlo-app/Widgets/Components.h"
 
@@ -13,25 +12,8 @@
 namespace brenlo_app {
 namespace {
 
-using Phase = DITKit::OffloadProgress::Phase;
 using Theme::ColorRole;
 using Theme::FontRole;
-
-QString phaseText(const std::optional<DITKit::OffloadProgress>& progress) {
-    switch (progress ? progress->phase : Phase::done) {
-    case Phase::scanning:
-        return "Scanning source…";
-    case Phase::copying:
-        return "Copying to all drives…";
-    case Phase::verifying:
-        return "Verifying checksums…";
-    case Phase::writingReport:
-        return "Writing hash report…";
-    case Phase::done:
-        break;
-    }
-    return "Finishing…";
-}
 
 } // namespace
 
@@ -73,23 +55,15 @@ OffloadProgressPage::OffloadProgressPage(OffloadViewModel* viewModel, QWidget* p
 }
 
 void OffloadProgressPage::refresh() {
-    const auto& progress = viewModel_->progress();
-    const int percent = progress ? OffloadViewModel::percentComplete(*progress) : 0;
-    phase_->setText(phaseText(progress));
-    percent_->setText(QString::number(percent) + "%");
-    bar_->setValue(percent);
-
-    const bool hasFile = progress && progress->currentFile;
-    currentFile_->setVisible(hasFile);
-    currentFile_->setText(hasFile ? QString::fromStdString(*progress->currentFile) : QString());
-
-    badgeRow_->setVisible(progress.has_value());
-    if (progress) {
-        badges_[0]->setText(QString::number(progress->filesCompleted) + "/" +
-                            QString::number(progress->totalFiles) + " files");
-        badges_[1]->setText(Format::bytes(progress->bytesCompleted) + " / " +
-                            Format::bytes(progress->totalBytes));
-        badges_[2]->setText(QString::number(viewModel_->destinations().size()) + " drives");
+    const auto display = viewModel_->progressDisplay();
+    phase_->setText(display.phase);
+    percent_->setText(QString::number(display.percent) + "%");
+    bar_->setValue(display.percent);
+    currentFile_->setVisible(display.currentFile.has_value());
+    currentFile_->setText(display.currentFile.value_or(QString()));
+    badgeRow_->setVisible(!display.badges.isEmpty());
+    for (std::size_t index = 0; index < badges_.size(); ++index) {
+        badges_[index]->setText(display.badges.value(static_cast<qsizetype>(index)));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "brenlo-app/Widgets/Offload/OffloadResultPage.h"
 
-#include "brenlo-app/Core/Format.h"
 #include "brenlo-app/Core/Offload/OffloadViewModel.h"
 #include "brenlo-app/Widgets/Components.h"
 
@@ -114,72 +113,55 @@ QStringList OffloadResultPage::backupProblems() const {
 }
 
 void OffloadResultPage::refresh() {
-    const auto& error = viewModel_->errorMessage();
-    const auto& result = viewModel_->result();
-    const auto& gate = viewModel_->gate();
-    failure_->setVisible(error.has_value());
-    failureText_->setText(error.value_or(QString()));
-    const bool finished = !error && result && gate;
-    verification_->setVisible(finished);
-    erase_->setVisible(finished);
-    if (!finished) {
-        return;
+    const auto display = viewModel_->resultDisplay();
+    failure_->setVisible(display.failure.has_value());
+    failureText_->setText(display.failure.value_or(QString()));
+    verification_->setVisible(display.verification.has_value());
+    erase_->setVisible(display.erase.has_value());
+    if (display.verification) {
+        showVerification(*display.verification);
     }
+    if (display.erase) {
+        showErase(*display.erase);
+    }
+}
 
-    // The same verdict as the report's and the erase gate's.
-    const auto verdict = result->verdict();
-    if (verdict.verified()) {
-        verification_->setHeading("All Files Verified", "checkmark.seal.fill", ColorRole::green);
+void OffloadResultPage::showVerification(const VerificationDisplay& verification) {
+    if (verification.verified) {
+        verification_->setHeading(verification.heading, "checkmark.seal.fill", ColorRole::green);
     } else {
-        verification_->setHeading("Verification Problems", "exclamationmark.triangle.fill",
+        verification_->setHeading(verification.heading, "exclamationmark.triangle.fill",
                                   ColorRole::orange);
     }
-    badges_[0]->setText(QString::number(result->files.size()) + " files");
-    badges_[1]->setText(Format::bytes(result->totalBytes()));
-    badges_[2]->setText(QString::number(result->request.destinations.size()) + " drives");
-    const auto algorithm = rawValue(result->request.algorithm);
-    badges_[3]->setText(
-        QString::fromUtf8(algorithm.data(), static_cast<qsizetype>(algorithm.size())));
+    for (std::size_t index = 0; index < badges_.size(); ++index) {
+        badges_[index]->setText(verification.badges.value(static_cast<qsizetype>(index)));
+    }
+    failedHeading_->setVisible(!verification.failedFiles.isEmpty());
+    showList(failedList_, shownFailed_, verification.failedFiles);
+    unreadableHeading_->setVisible(!verification.unreadableFolders.isEmpty());
+    showList(unreadableList_, shownUnreadable_, verification.unreadableFolders);
+    problemsHeading_->setVisible(!verification.backupProblems.isEmpty());
+    showList(problemsList_, shownProblems_, verification.backupProblems);
 
-    QStringList failed;
-    for (const auto& file : result->failures()) {
-        failed << QString::fromStdString(file.file.relativePath);
-    }
-    failedHeading_->setVisible(!failed.isEmpty());
-    showList(failedList_, shownFailed_, failed);
-    QStringList unreadable;
-    for (const auto& folder : result->unreadableFolders) {
-        unreadable << QString::fromStdString(folder);
-    }
-    unreadableHeading_->setVisible(!unreadable.isEmpty());
-    showList(unreadableList_, shownUnreadable_, unreadable);
-    QStringList problems;
-    for (const auto& problem : verdict.destinationProblems) {
-        problems << QString::fromStdString(problem);
-    }
-    problemsHeading_->setVisible(!problems.isEmpty());
-    showList(problemsList_, shownProblems_, problems);
-
-    const auto& reportStatus = viewModel_->reportStatus();
+    const auto& reportStatus = verification.reportStatus;
     reportStatus_->setVisible(reportStatus.has_value());
-    reportStatus_->setText(reportStatus.value_or(QString()));
+    reportStatus_->setText(reportStatus ? reportStatus->text : QString());
+}
 
-    // Where the erase layer refuses the card, its refusal is the reason.
-    const auto& check = viewModel_->eraseCheck();
-    const auto refusal = check ? check->refusal : std::nullopt;
-    const bool offered = gate->eligible && !refusal;
-    erase_->setHeading("Format Card?", "trash", offered ? ColorRole::blue : ColorRole::secondary);
-    reason_->setText(refusal.value_or(QString::fromStdString(gate->reason)));
-    Theme::style(reason_, FontRole::callout, offered ? ColorRole::primary : ColorRole::secondary);
-    const auto& formatStatus = viewModel_->formatStatus();
-    formatStatus_->setVisible(formatStatus.has_value());
-    if (formatStatus) {
-        formatStatus_->setText(*formatStatus);
+void OffloadResultPage::showErase(const EraseDisplay& erase) {
+    erase_->setHeading("Format Card?", "trash",
+                       erase.offered ? ColorRole::blue : ColorRole::secondary);
+    reason_->setText(erase.reason);
+    Theme::style(reason_, FontRole::callout,
+                 erase.offered ? ColorRole::primary : ColorRole::secondary);
+    formatStatus_->setVisible(erase.status.has_value());
+    if (erase.status) {
+        formatStatus_->setText(erase.status->text);
         Theme::style(formatStatus_, FontRole::monospacedCallout,
-                     formatStatus->startsWith("✓") ? ColorRole::green : ColorRole::red);
+                     erase.status->succeeded ? ColorRole::green : ColorRole::red);
     }
-    lock_->setVisible(!gate->eligible);
-    format_->setVisible(gate->eligible && !formatStatus);
+    lock_->setVisible(!erase.allowed);
+    format_->setVisible(erase.allowed && !erase.status);
 }
 
 void OffloadResultPage::showList(QVBoxLayout* list, QStringList& shown, const QStringList& items) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brenlo-app/Core/Offload/OffloadDisplay.h"
 #include "brenlo-app/Widgets/ScreenFrame.h"
 
 #include <QStringList>
@@ -52,6 +53,8 @@ signals:
 
 private:
     void refresh();
+    void showVerification(const VerificationDisplay& verification);
+    void showErase(const EraseDisplay& erase);
     void showList(QVBoxLayout* list, QStringList& shown, const QStringList& items);
 
     OffloadViewModel* viewModel_;

@@ -1,8 +1,7 @@
 #include "brenlo-app/Widgets/Offload/OffloadSetupPage.h"
 
-#include "brenlo-app/Core/Format.h"
+#include "brenlo-app/Core/Offload/OffloadTexts.h"
 #include "brenlo-app/Core/Offload/OffloadViewModel.h"
-#include "brenlo-app/Core/PathText.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 
@@ -21,10 +20,6 @@ namespace {
 using Theme::ColorRole;
 using Theme::FontRole;
 
-QString text(std::string_view raw) {
-    return QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
-}
-
 /// A label of the options panel, 90 wide so the fields line up.
 QLabel* optionLabel(const QString& name) {
     auto* label = plainLabel(name, FontRole::body, ColorRole::primary);
@@ -34,14 +29,13 @@ QLabel* optionLabel(const QString& name) {
 
 } // namespace
 
-DriveRow::DriveRow(const std::filesystem::path& folder, QWidget* parent)
-    : QWidget(parent), folder_(folder),
-      remove_(makeSymbolButton("minus.circle.fill", ColorRole::red, this)) {
+DriveRow::DriveRow(const DriveDisplay& drive, QWidget* parent)
+    : QWidget(parent), remove_(makeSymbolButton("minus.circle.fill", ColorRole::red, this)) {
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new SymbolLabel("externaldrive.fill", {}, FontRole::body, ColorRole::secondary));
-    row->addWidget(plainLabel(folderName(folder), FontRole::body, ColorRole::primary));
-    row->addWidget(new ElidedLabel(pathText(folder), FontRole::caption, ColorRole::tertiary), 1);
+    row->addWidget(plainLabel(drive.name, FontRole::body, ColorRole::primary));
+    row->addWidget(new ElidedLabel(drive.path, FontRole::caption, ColorRole::tertiary), 1);
     row->addWidget(remove_);
 }
 
@@ -89,11 +83,7 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     options->content()->addLayout(reelRow);
     auto* checksumRow = new QHBoxLayout;
     checksumRow->addWidget(optionLabel("Checksum"));
-    QStringList algorithms;
-    for (const auto algorithm : DITKit::allCases<DITKit::HashAlgorithm>) {
-        algorithms << text(rawValue(algorithm));
-    }
-    checksum_ = new SegmentedControl(algorithms);
+    checksum_ = new SegmentedControl(OffloadText::algorithms());
     checksum_->setMaximumWidth(320);
     checksumRow->addWidget(checksum_, 1);
     checksumRow->addStretch(1);
@@ -139,41 +129,30 @@ std::vector<DriveRow*> OffloadSetupPage::driveRows() const {
 }
 
 void OffloadSetupPage::refresh() {
-    const auto& source = viewModel_->source();
-    sourcePath_->setText(source ? pathText(*source) : QString("No card selected"));
-    const bool scanning = viewModel_->stage() == OffloadViewModel::Stage::scanning;
-    scanning_->setVisible(scanning);
-    const auto& scan = viewModel_->scan();
-    scanBadgeRow_->setVisible(!scanning && scan.has_value());
-    if (scan) {
-        scanBadges_[0]->setText(text(rawValue(scan->cameraFormat)));
-        scanBadges_[1]->setText(QString::number(scan->fileCount()) + " files");
-        scanBadges_[2]->setText(Format::bytes(scan->totalBytes()));
+    const auto display = viewModel_->setupDisplay();
+    sourcePath_->setText(display.source);
+    scanning_->setVisible(display.scanning);
+    scanBadgeRow_->setVisible(!display.scanBadges.isEmpty());
+    for (std::size_t index = 0; index < scanBadges_.size(); ++index) {
+        scanBadges_[index]->setText(display.scanBadges.value(static_cast<qsizetype>(index)));
     }
 
-    showDrives();
-    const auto driveCount = viewModel_->destinations().size();
-    drivesHint_->setVisible(driveCount == 0);
-    oneDriveWarning_->setVisible(driveCount == 1);
+    showDrives(display.drives);
+    drivesHint_->setVisible(display.drives.empty());
+    oneDriveWarning_->setVisible(display.drives.size() == 1);
 
     // Rewriting the text the user is typing would move the cursor.
     if (reelName_->text() != viewModel_->reelName()) {
         reelName_->setText(viewModel_->reelName());
     }
-    const auto algorithm =
-        std::find(DITKit::allCases<DITKit::HashAlgorithm>.begin(),
-                  DITKit::allCases<DITKit::HashAlgorithm>.end(), viewModel_->algorithm());
-    checksum_->setCurrentIndex(
-        static_cast<int>(algorithm - DITKit::allCases<DITKit::HashAlgorithm>.begin()));
+    checksum_->setCurrentIndex(display.algorithmIndex);
 
-    const auto blocker = viewModel_->startBlocker();
-    startBlocker_->setVisible(blocker.has_value());
-    startBlocker_->setText(blocker.value_or(QString()));
-    start_->setEnabled(viewModel_->canStart());
+    startBlocker_->setVisible(display.startBlocker.has_value());
+    startBlocker_->setText(display.startBlocker.value_or(QString()));
+    start_->setEnabled(display.canStart);
 }
 
-void OffloadSetupPage::showDrives() {
-    const auto& drives = viewModel_->destinations();
+void OffloadSetupPage::showDrives(const std::vector<DriveDisplay>& drives) {
     if (drives == shownDrives_) {
         return;
     }
@@ -183,10 +162,10 @@ void OffloadSetupPage::showDrives() {
         item->widget()->deleteLater();
         delete item;
     }
-    for (const auto& folder : drives) {
-        auto* row = new DriveRow(folder);
+    for (std::size_t index = 0; index < drives.size(); ++index) {
+        auto* row = new DriveRow(drives[index]);
         connect(row->removeButton(), &QToolButton::clicked, viewModel_,
-                [this, folder] { viewModel_->removeDestination(folder); });
+                [this, index] { viewModel_->removeDestination(index); });
         driveList_->addWidget(row);
     }
     shownDrives_ = drives;

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "brenlo-app/Core/Offload/OffloadDisplay.h"
 #include "brenlo-app/Widgets/ScreenFrame.h"
 
-#include <filesystem>
 #include <vector>
 
 class QLabel;
@@ -24,13 +24,11 @@ class DriveRow : public QWidget {
     Q_OBJECT
 
 public:
-    explicit DriveRow(const std::filesystem::path& folder, QWidget* parent = nullptr);
+    explicit DriveRow(const DriveDisplay& drive, QWidget* parent = nullptr);
 
-    const std::filesystem::path& folder() const { return folder_; }
     QToolButton* removeButton() const { return remove_; }
 
 private:
-    std::filesystem::path folder_;
     QToolButton* remove_;
 };
 
@@ -58,7 +56,7 @@ public:
 
 private:
     void refresh();
-    void showDrives();
+    void showDrives(const std::vector<DriveDisplay>& drives);
 
     OffloadViewModel* viewModel_;
     PathField* sourcePath_;
@@ -68,7 +66,7 @@ private:
     std::vector<SymbolLabel*> scanBadges_;
     QLabel* drivesHint_;
     QVBoxLayout* driveList_;
-    std::vector<std::filesystem::path> shownDrives_;
+    std::vector<DriveDisplay> shownDrives_;
     QPushButton* addDrive_;
     QLineEdit* reelName_;
     SegmentedControl* checksum_;

@@ -155,7 +155,9 @@ TEST_F(OffloadViewModelTest, DrivesAreKeptInOrderOnceEach) {
     EXPECT_EQ(platform.chooserRequests.at(0),
               (ChooserRequest{ChooserRequest::Pick::folder, "Add Backup Drive", "Select"}));
 
-    viewModel.removeDestination(root / "one");
+    viewModel.removeDestination(3);
+    EXPECT_EQ(viewModel.destinations().size(), 3u) << "no folder beyond the list";
+    viewModel.removeDestination(0);
     EXPECT_EQ(viewModel.destinations(), (std::vector<fs::path>{root / "two", card}));
 }
 
@@ -197,7 +199,7 @@ TEST_F(OffloadViewModelTest, StartNeedsACardADriveAndAReelNameTheEngineTakes) {
     viewModel.start();
     EXPECT_EQ(viewModel.stage(), Stage::setup) << "start does nothing while it cannot start";
     viewModel.setReelName("A001");
-    viewModel.removeDestination(root / "one");
+    viewModel.removeDestination(0);
     EXPECT_FALSE(viewModel.canStart());
 }
 
@@ -345,7 +347,7 @@ TEST_F(OffloadViewModelTest, SavesTheReportRevealsThePdfAndKeepsTheChoicesForThe
     platform.answerNextChooser({root / "Reports"});
     viewModel.saveReport();
     ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
-    EXPECT_EQ(viewModel.reportStatus(), "Saved 2 file(s) to Reports.");
+    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Saved 2 file(s) to Reports.", true}));
     EXPECT_EQ(platform.chooserRequests.at(1),
               (ChooserRequest{ChooserRequest::Pick::folder, "Save Offload Report to…", "Select"}));
     ASSERT_EQ(platform.revealed.size(), 1u);
@@ -362,7 +364,7 @@ TEST_F(OffloadViewModelTest, SavesTheReportRevealsThePdfAndKeepsTheChoicesForThe
     viewModel.saveReport();
     EXPECT_FALSE(viewModel.reportStatus()) << "cleared while the report is written";
     ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
-    EXPECT_EQ(viewModel.reportStatus(), "Could not write report.");
+    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Could not write report.", false}));
     EXPECT_EQ(platform.revealed.size(), 1u);
 
     // A report that ends after "New Offload" is revealed, but its status
@@ -426,7 +428,7 @@ TEST_F(OffloadViewModelTest, ErasesTheCardThroughTheDiskToolsAndMarksTheOutcome)
         EXPECT_TRUE(viewModel.isFormatting());
         EXPECT_FALSE(viewModel.formatStatus());
         ASSERT_TRUE(waitUntil([&] { return !viewModel.isFormatting(); }));
-        EXPECT_EQ(viewModel.formatStatus(), row.status(volume));
+        EXPECT_EQ(viewModel.formatStatus(), (StatusLine{row.status(volume), !row.formatOutcome}));
     }
 }
 
@@ -448,8 +450,9 @@ TEST_F(OffloadViewModelTest, ACardRecordedOnAfterItsOffloadIsNotErased) {
     viewModel.formatCard();
     ASSERT_TRUE(waitUntil([&] { return !viewModel.isFormatting(); }));
     EXPECT_EQ(viewModel.formatStatus(),
-              "✗ The card changed since the offload: 1 new or changed file(s) — offload it again "
-              "before formatting.");
+              (StatusLine{"✗ The card changed since the offload: 1 new or changed file(s) — "
+                          "offload it again before formatting.",
+                          false}));
     EXPECT_EQ(volume.calls(), std::vector<std::string>{}) << "no disk tool ran";
     EXPECT_TRUE(fs::exists(volume.card() / "CLIPS/C0003.mov"));
 }
@@ -484,8 +487,9 @@ TEST_F(OffloadViewModelTest, NoNewOffloadWhileAnEraseRunsAndItsStatusStaysWithIt
     viewModel.formatCard();
     ASSERT_TRUE(waitUntil([&] { return viewModel.formatStatus().has_value(); }));
     EXPECT_EQ(*viewModel.formatStatus(),
-              "✗ Refusing to format: " + QString::fromStdString(card.string()) +
-                  " is not the mount point of a volume.");
+              (StatusLine{"✗ Refusing to format: " + QString::fromStdString(card.string()) +
+                              " is not the mount point of a volume.",
+                          false}));
 }
 
 TEST_F(OffloadViewModelTest, TheEraseLayerIsAskedBeforeTheEraseIsOffered) {

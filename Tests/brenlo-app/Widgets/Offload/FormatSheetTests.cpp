@@ -99,8 +99,9 @@ TEST_F(OffloadScreenTest, OnlyTheExactWordEnablesTheEraseAndReturnNeverErases) {
     EXPECT_FALSE(sheet->isVisible());
 
     ASSERT_TRUE(waitUntil([&] { return viewModel->formatStatus().has_value(); }));
-    EXPECT_TRUE(viewModel->formatStatus()->startsWith("✓ "))
-        << viewModel->formatStatus()->toStdString();
+    EXPECT_TRUE(viewModel->formatStatus()->succeeded);
+    EXPECT_TRUE(viewModel->formatStatus()->text.startsWith("✓ "))
+        << viewModel->formatStatus()->text.toStdString();
 }
 
 TEST_F(OffloadScreenTest, WhereTheEraseLayerRefusesThePanelAndTheSheetSaySoAndNothingErases) {

@@ -64,7 +64,6 @@ TEST_F(OffloadScreenTest, SetupShowsTheCardItsScanAndTheDrives) {
     ASSERT_EQ(page->driveRows().size(), 2u) << "a folder already listed adds no row";
     EXPECT_FALSE(page->oneDriveWarning()->isVisible());
     const auto* row = page->driveRows()[0];
-    EXPECT_EQ(row->folder(), root / "Shuttle A");
     QStringList texts;
     for (const auto* label : row->findChildren<QLabel*>()) {
         texts << label->text();
@@ -74,7 +73,8 @@ TEST_F(OffloadScreenTest, SetupShowsTheCardItsScanAndTheDrives) {
 
     QTest::mouseClick(page->driveRows()[0]->removeButton(), Qt::LeftButton);
     ASSERT_EQ(page->driveRows().size(), 1u) << "the row goes at once";
-    EXPECT_EQ(page->driveRows()[0]->folder(), root / "Shuttle B");
+    EXPECT_EQ(page->driveRows()[0]->findChild<ElidedLabel*>()->text(),
+              pathText(root / "Shuttle B"));
     EXPECT_EQ(screen->viewModel()->destinations(), std::vector<fs::path>{root / "Shuttle B"});
 
     auto* checksum = page->checksumPicker();
