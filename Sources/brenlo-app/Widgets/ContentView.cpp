@@ -57,6 +57,7 @@ ContentView::ContentView(AppContext context, ScreenFactory makeScreen, QWidget* 
         modeNames << QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
     }
     modeSwitch_ = new SegmentedControl(modeNames);
+    modeSwitch_->setObjectName("modeSwitch");
     modeSwitch_->setFixedWidth(560);
     modeSwitch_->setCurrentIndex(static_cast<int>(mode_));
     header->addWidget(modeSwitch_, 0, Qt::AlignVCenter);

@@ -23,7 +23,8 @@ QWidget* makeModeScreen(AppMode mode, const AppContext& context);
 /// The window's content: the header with the mode switch, a divider and the
 /// current mode's screen. Selecting a mode discards the screen shown (and its
 /// view model, with everything chosen there) and makes a fresh one; work that
-/// the old view model started runs on, and its results are dropped.
+/// the old view model started runs on, and its results are dropped. The mode
+/// switch is named "modeSwitch".
 class ContentView : public QWidget {
     Q_OBJECT
 
@@ -35,7 +36,6 @@ public:
     void setMode(AppMode mode);
 
     QWidget* currentScreen() const { return screen_; }
-    SegmentedControl* modeSwitch() const { return modeSwitch_; }
 
 signals:
     void modeChanged(AppMode mode);

@@ -58,8 +58,6 @@ public:
     void showPage(PageColumn* page);
     PageColumn* currentPage() const { return current_; }
 
-    QScrollArea* scrollArea() const { return scrollArea_; }
-
 private:
     QWidget* topBar_ = nullptr;
     QPushButton* topBarButton_ = nullptr;

@@ -20,6 +20,8 @@ Stepper::Stepper(double minimum, double maximum, double step, QWidget* parent)
         button->setAutoRepeat(true);
         buttons->addWidget(button);
     }
+    down_->setObjectName("decrementButton");
+    up_->setObjectName("incrementButton");
     connect(down_, &QToolButton::clicked, this, [this] { moveBy(-step_); });
     connect(up_, &QToolButton::clicked, this, [this] { moveBy(step_); });
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

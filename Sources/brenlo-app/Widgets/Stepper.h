@@ -9,7 +9,8 @@ namespace brenlo_app {
 /// A stepper without a text of its own: a "−" and a "+" button that move a
 /// value by a step within a closed range. The value is shown elsewhere (the
 /// row's label), so a value from outside the range stays as it is until a
-/// button brings it back in.
+/// button brings it back in. The buttons are named "decrementButton" and
+/// "incrementButton".
 class Stepper : public QWidget {
     Q_OBJECT
 
@@ -19,9 +20,6 @@ public:
     double value() const { return value_; }
     /// Shows a value; emits nothing.
     void setValue(double value);
-
-    QToolButton* decrementButton() const { return down_; }
-    QToolButton* incrementButton() const { return up_; }
 
 signals:
     /// The user pressed a button: the value moved by the step, held to the range.

@@ -2,6 +2,7 @@
 // with a reel name the engine refuses), a run in progress, the result with
 // the erase offered and locked, and the erase sheet with the word typed.
 #include "FakeCardVolume.h"
+#include "OffloadScreenParts.h"
 #include "ScreenshotStates.h"
 #include "ScriptedOffload.h"
 #include "TestSupport/TestSupport.h"
@@ -68,7 +69,7 @@ Story setUp(ScreenshotContext& context, const fs::path& card, const std::vector<
                                      script->value.engine(formatter.value_or(DITKit::CardFormatter(
                                          FakeCardVolume::drivesOnly(card.parent_path(), card)))));
     script->setParent(screen);
-    auto* viewModel = screen->viewModel();
+    auto* viewModel = viewModelOf(*screen);
     context.platform.answerNextChooser({card});
     viewModel->chooseSource();
     settle(context);
@@ -84,7 +85,7 @@ Story setUp(ScreenshotContext& context, const fs::path& card, const std::vector<
 /// The story run to its result page.
 OffloadScreen* finished(ScreenshotContext& context, Story story, DITKit::OffloadResult result) {
     story.script.finish(std::move(result));
-    story.screen->viewModel()->start();
+    viewModelOf(*story.screen)->start();
     settle(context);
     return story.screen;
 }
@@ -105,14 +106,14 @@ QWidget* setupBlocked(ScreenshotContext& context) {
             return makeModeScreen(mode, app);
         }
         auto* screen = setUp(context, card, {shuttleA, shuttleB}).screen;
-        screen->viewModel()->setReelName("A001/../Day 2");
+        viewModelOf(*screen)->setReelName("A001/../Day 2");
         return static_cast<QWidget*>(screen);
     });
 }
 
 QWidget* runningPage(ScreenshotContext& context) {
     auto story = setUp(context, card, {shuttleA, shuttleB});
-    auto* viewModel = story.screen->viewModel();
+    auto* viewModel = viewModelOf(*story.screen);
     story.script.report(OffloadProgress{OffloadProgress::Phase::copying,
                                         "A001R1AB/A001C158_250501_R1AB.mxf", 157, 412,
                                         157 * 3909107LL, 412 * 3909107LL});
@@ -169,13 +170,13 @@ QWidget* finishedLocked(ScreenshotContext& context) {
 QWidget* eraseSheet(ScreenshotContext& context) {
     auto* owner = new QObject;
     auto story = finishedOnMountedCard(context, owner);
-    auto* sheet = new FormatSheet(story.screen->viewModel());
+    auto* sheet = new FormatSheet(viewModelOf(*story.screen));
     story.screen->setParent(sheet);
     story.screen->hide();
     owner->setParent(sheet);
     sheet->present();
     settle(context);
-    sheet->confirmationField()->setText("ERASE");
+    child<QLineEdit>(*sheet, "confirmationField")->setText("ERASE");
     return sheet;
 }
 

@@ -187,7 +187,7 @@ QWidget* planCustom(ScreenshotContext& context) {
     auto* screen = new PlanScreen(context.app());
     TestSupport::TemporaryFolder scratch;
     TestSupport::ScopedEnvironmentVariable tmpdir("TMPDIR", scratch.path().string());
-    screen->model()->emailReport();
+    screen->findChild<PlanModel*>("viewModel")->emailReport();
     return screen;
 }
 

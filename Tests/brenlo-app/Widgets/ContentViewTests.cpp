@@ -1,5 +1,6 @@
 #include "DITKit/Support/ProcessRunner.h"
 #include "FakePlatformServices.h"
+#include "OffloadScreenParts.h"
 #include "ScriptedOffload.h"
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Widgets/Components.h"
@@ -62,7 +63,7 @@ struct WindowFixture : testing::Test {
     void TearDown() override { EXPECT_TRUE(tasks.finishAll(10s)); }
 
     static void clickMode(ContentView& view, AppMode mode) {
-        auto* modeSwitch = view.modeSwitch();
+        auto* modeSwitch = child<SegmentedControl>(view, "modeSwitch");
         QTest::mouseClick(modeSwitch, Qt::LeftButton, {},
                           modeSwitch->segmentRect(static_cast<int>(mode)).center());
     }
@@ -75,9 +76,9 @@ TEST_F(WindowFixture, StartsInOffloadWithTheHeaderAndTheSixModes) {
     EXPECT_EQ(view.windowTitle(), "corvessa");
     EXPECT_EQ(view.mode(), AppMode::offload);
     const QStringList modes{"Plan", "Offload", "Transcode", "Transcript", "Sync", "Recover"};
-    EXPECT_EQ(view.modeSwitch()->segments(), modes);
-    EXPECT_EQ(view.modeSwitch()->currentIndex(), 1);
-    EXPECT_EQ(view.modeSwitch()->width(), 560);
+    EXPECT_EQ(child<SegmentedControl>(view, "modeSwitch")->segments(), modes);
+    EXPECT_EQ(child<SegmentedControl>(view, "modeSwitch")->currentIndex(), 1);
+    EXPECT_EQ(child<SegmentedControl>(view, "modeSwitch")->width(), 560);
     EXPECT_NE(view.currentScreen(), nullptr);
 
     QStringList headerTexts;
@@ -159,7 +160,8 @@ TEST_F(WindowFixture, EveryModeHasAScreen) {
     for (AppMode mode : DITKit::allCases<AppMode>) {
         view.setMode(mode);
         EXPECT_NE(view.currentScreen(), nullptr) << DITKit::rawValue(mode);
-        EXPECT_EQ(view.modeSwitch()->currentIndex(), static_cast<int>(mode));
+        EXPECT_EQ(child<SegmentedControl>(view, "modeSwitch")->currentIndex(),
+                  static_cast<int>(mode));
     }
 }
 
@@ -202,7 +204,7 @@ struct KeyboardFixture : WindowFixture {
                                Qt::Key_Left, Qt::Key_Right}) {
             press(view, key);
             ASSERT_EQ(view.mode(), AppMode::offload);
-            ASSERT_FALSE(view.modeSwitch()->hasFocus());
+            ASSERT_FALSE(child<SegmentedControl>(view, "modeSwitch")->hasFocus());
         }
     }
 };
@@ -216,22 +218,23 @@ TEST_F(KeyboardFixture, ArrowKeysNeverLeaveARunningOrFinishedOffload) {
     arrowAround(view);
 
     auto* screen = static_cast<OffloadScreen*>(view.currentScreen());
-    auto* viewModel = screen->viewModel();
+    auto* viewModel = viewModelOf(*screen);
     platform.answerNextChooser({"/media/dit/A001"});
-    QTest::mouseClick(screen->setupPage()->chooseButton(), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "chooseButton"), Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return viewModel->stage() == OffloadViewModel::Stage::setup; }));
     for (const auto* drive : {"/media/dit/Shuttle A", "/media/dit/Shuttle B"}) {
         platform.answerNextChooser({drive});
-        QTest::mouseClick(screen->setupPage()->addDriveButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "addDriveButton"),
+                          Qt::LeftButton);
     }
 
     // Tabbed to and pressed, "Start Offload" is disabled while it has the focus.
-    auto* start = screen->setupPage()->startButton();
+    auto* start = child<QPushButton>(*setupPageOf(*screen), "startButton");
     start->setFocus(Qt::TabFocusReason);
     QTest::keyClick(start, Qt::Key_Space);
     ASSERT_EQ(viewModel->stage(), OffloadViewModel::Stage::running);
-    EXPECT_TRUE(hasFocusIn(screen->progressPage())) << "the page that appears takes the focus";
+    EXPECT_TRUE(hasFocusIn(progressPageOf(*screen))) << "the page that appears takes the focus";
     arrowAround(view);
     ASSERT_EQ(view.currentScreen(), screen);
     EXPECT_EQ(viewModel->stage(), OffloadViewModel::Stage::running);
@@ -240,15 +243,16 @@ TEST_F(KeyboardFixture, ArrowKeysNeverLeaveARunningOrFinishedOffload) {
     script.finish(verifiedResult(script.requests()[0], {{"CLIPS/C0001.mov", 100, std::nullopt}}));
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return viewModel->stage() == OffloadViewModel::Stage::finished; }));
-    EXPECT_TRUE(hasFocusIn(screen->resultPage()));
+    EXPECT_TRUE(hasFocusIn(resultPageOf(*screen)));
     arrowAround(view);
     ASSERT_EQ(view.currentScreen(), screen) << "the result page and its erase are still there";
 
     // The Tab key still reaches the switch, and there the arrows choose a mode.
-    for (int presses = 0; presses < 40 && !view.modeSwitch()->hasFocus(); ++presses) {
+    for (int presses = 0; presses < 40 && !child<SegmentedControl>(view, "modeSwitch")->hasFocus();
+         ++presses) {
         press(view, Qt::Key_Tab);
     }
-    ASSERT_TRUE(view.modeSwitch()->hasFocus());
+    ASSERT_TRUE(child<SegmentedControl>(view, "modeSwitch")->hasFocus());
     press(view, Qt::Key_Right);
     EXPECT_EQ(view.mode(), AppMode::transcode);
 }

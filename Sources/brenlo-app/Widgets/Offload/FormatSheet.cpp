@@ -38,9 +38,11 @@ FormatSheet::FormatSheet(OffloadViewModel* viewModel, QWidget* parent)
     column->addWidget(new SymbolLabel("exclamationmark.triangle.fill", "Erase the camera card?",
                                       FontRole::title3, ColorRole::red));
     warning_ = plainLabel({}, FontRole::body, ColorRole::secondary);
+    warning_->setObjectName("warning");
     warning_->setWordWrap(true);
     column->addWidget(warning_);
     command_ = new CodeBlock({});
+    command_->setObjectName("command");
     column->addWidget(command_);
 
     auto* instruction = new QHBoxLayout;
@@ -55,6 +57,7 @@ FormatSheet::FormatSheet(OffloadViewModel* viewModel, QWidget* parent)
     column->addLayout(instruction);
 
     typed_ = new QLineEdit;
+    typed_->setObjectName("confirmationField");
     typed_->setFixedWidth(160);
     column->addWidget(typed_);
 
@@ -62,6 +65,8 @@ FormatSheet::FormatSheet(OffloadViewModel* viewModel, QWidget* parent)
     buttons->addStretch(1);
     cancel_ = makeButton("Cancel");
     erase_ = makeProminentButton("Erase Card", {}, ColorRole::red);
+    cancel_->setObjectName("cancelButton");
+    erase_->setObjectName("eraseButton");
     neverDefault(cancel_);
     neverDefault(erase_);
     buttons->addWidget(cancel_);

@@ -17,7 +17,8 @@ class OffloadViewModel;
 /// Return never does; Escape closes the sheet. The erase layer is asked
 /// again each time the sheet opens; while it has not answered, and when it
 /// refuses (its refusal then stands in place of the warning), "Erase Card"
-/// stays disabled.
+/// stays disabled. Its parts carry object names ("warning", "command",
+/// "confirmationField", "cancelButton", "eraseButton") for the tests.
 class FormatSheet : public QDialog {
     Q_OBJECT
 
@@ -26,12 +27,6 @@ public:
 
     /// Opens the sheet anew: an empty field, the erase layer asked again.
     void present();
-
-    QLabel* warning() const { return warning_; }
-    CodeBlock* command() const { return command_; }
-    QLineEdit* confirmationField() const { return typed_; }
-    QPushButton* cancelButton() const { return cancel_; }
-    QPushButton* eraseButton() const { return erase_; }
 
 private:
     void refresh();

@@ -24,27 +24,36 @@ OffloadProgressPage::OffloadProgressPage(OffloadViewModel* viewModel, QWidget* p
     auto* labels = new QHBoxLayout;
     phase_ = plainLabel({}, FontRole::callout, ColorRole::primary);
     percent_ = plainLabel({}, FontRole::callout, ColorRole::secondary);
+    phase_->setObjectName("phaseLabel");
+    percent_->setObjectName("percentLabel");
     labels->addWidget(phase_);
     labels->addStretch(1);
     labels->addWidget(percent_);
     card->content()->addLayout(labels);
     bar_ = new QProgressBar;
+    bar_->setObjectName("progressBar");
     bar_->setRange(0, 100);
     bar_->setTextVisible(false);
     card->content()->addWidget(bar_);
 
     currentFile_ = new ElidedLabel({}, FontRole::caption, ColorRole::secondary);
+    currentFile_->setObjectName("currentFile");
     card->content()->addWidget(currentFile_);
 
     badges_ = {statBadge({}, "doc.on.doc"), statBadge({}, "scalemass"),
                statBadge({}, "externaldrive")};
+    badges_[0]->setObjectName("filesBadge");
+    badges_[1]->setObjectName("bytesBadge");
+    badges_[2]->setObjectName("drivesBadge");
     badgeRow_ = new QWidget;
+    badgeRow_->setObjectName("badgeRow");
     badgeRow_->setLayout(brenlo_app::badgeRow({badges_.begin(), badges_.end()}));
     card->content()->addWidget(badgeRow_);
 
     auto* actions = new QHBoxLayout;
     actions->addStretch(1);
     cancel_ = makeButton("Cancel", "stop.fill", ColorRole::red);
+    cancel_->setObjectName("cancelButton");
     actions->addWidget(cancel_);
     card->content()->addLayout(actions);
     add(card);

@@ -15,21 +15,14 @@ class OffloadViewModel;
 class SymbolLabel;
 
 /// The Offload mode's page while the offload runs: the phase, the share of
-/// bytes done, the file in hand, the counts, and "Cancel".
+/// bytes done, the file in hand, the counts, and "Cancel". Its parts carry
+/// object names ("phaseLabel", "progressBar", "filesBadge", "cancelButton",
+/// ...) for the tests.
 class OffloadProgressPage : public PageColumn {
     Q_OBJECT
 
 public:
     explicit OffloadProgressPage(OffloadViewModel* viewModel, QWidget* parent = nullptr);
-
-    QLabel* phaseLabel() const { return phase_; }
-    QLabel* percentLabel() const { return percent_; }
-    QProgressBar* bar() const { return bar_; }
-    ElidedLabel* currentFile() const { return currentFile_; }
-    /// Files done of all, bytes done of all, and the drives.
-    const std::vector<SymbolLabel*>& badges() const { return badges_; }
-    QWidget* badgeRow() const { return badgeRow_; }
-    QPushButton* cancelButton() const { return cancel_; }
 
 private:
     void refresh();
@@ -40,6 +33,7 @@ private:
     QProgressBar* bar_;
     ElidedLabel* currentFile_;
     QWidget* badgeRow_;
+    /// Files done of all, bytes done of all, and the drives.
     std::vector<SymbolLabel*> badges_;
     QPushButton* cancel_;
 };

@@ -31,45 +31,49 @@ QVBoxLayout* listBox() {
     return list;
 }
 
-QStringList textsOf(const QVBoxLayout* list) {
-    QStringList texts;
-    for (int index = 0; index < list->count(); ++index) {
-        texts << static_cast<SymbolLabel*>(list->itemAt(index)->widget())->text();
-    }
-    return texts;
-}
-
 } // namespace
 
 OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* parent)
     : PageColumn(parent), viewModel_(viewModel) {
     failure_ = new Card("Offload Failed", "xmark.octagon.fill", ColorRole::red);
+    failure_->setObjectName("failurePanel");
     failureText_ = plainLabel({}, FontRole::body, ColorRole::red);
+    failureText_->setObjectName("failureText");
     failureText_->setWordWrap(true);
     failureText_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     failure_->content()->addWidget(failureText_);
     add(failure_);
 
     verification_ = new Card("All Files Verified", "checkmark.seal.fill", ColorRole::green);
+    verification_->setObjectName("verificationPanel");
     badges_ = {statBadge({}, "doc.on.doc"), statBadge({}, "scalemass"),
                statBadge({}, "externaldrive"), statBadge({}, "number")};
+    badges_[0]->setObjectName("filesBadge");
+    badges_[1]->setObjectName("sizeBadge");
+    badges_[2]->setObjectName("drivesBadge");
+    badges_[3]->setObjectName("checksumBadge");
     verification_->content()->addLayout(badgeRow({badges_.begin(), badges_.end()}));
     failedHeading_ = listHeading("Failed files:");
+    failedHeading_->setObjectName("failedFilesHeading");
     verification_->content()->addWidget(failedHeading_);
     failedList_ = listBox();
     verification_->content()->addLayout(failedList_);
     unreadableHeading_ = listHeading("Unreadable folders (not copied):");
+    unreadableHeading_->setObjectName("unreadableFoldersHeading");
     verification_->content()->addWidget(unreadableHeading_);
     unreadableList_ = listBox();
     verification_->content()->addLayout(unreadableList_);
     problemsHeading_ = listHeading("Backup problems:");
+    problemsHeading_->setObjectName("backupProblemsHeading");
     verification_->content()->addWidget(problemsHeading_);
     problemsList_ = listBox();
     verification_->content()->addLayout(problemsList_);
     auto* reportRow = new QHBoxLayout;
     reportRow->setContentsMargins(0, 4, 0, 0);
     reportStatus_ = plainLabel({}, FontRole::caption, ColorRole::secondary);
+    reportStatus_->setObjectName("reportStatus");
     saveReport_ = makeButton("Save Report (PDF + CSV)…", "doc.text");
+    saveReport_->setObjectName("saveReportButton");
     reportRow->addWidget(reportStatus_);
     reportRow->addStretch(1);
     reportRow->addWidget(saveReport_);
@@ -77,10 +81,13 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     add(verification_);
 
     erase_ = new Card("Format Card?", "trash", ColorRole::secondary);
+    erase_->setObjectName("erasePanel");
     reason_ = plainLabel({}, FontRole::callout, ColorRole::secondary);
+    reason_->setObjectName("gateReason");
     reason_->setWordWrap(true);
     erase_->content()->addWidget(reason_);
     formatStatus_ = plainLabel({}, FontRole::monospacedCallout, ColorRole::green);
+    formatStatus_->setObjectName("formatStatus");
     formatStatus_->setWordWrap(true);
     formatStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     erase_->content()->addWidget(formatStatus_);
@@ -88,7 +95,9 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     actionRow->addStretch(1);
     lock_ = new SymbolLabel("lock.fill", "Formatting locked — keep the card.", FontRole::callout,
                             ColorRole::secondary);
+    lock_->setObjectName("lockLabel");
     format_ = makeProminentButton("Format Card…", "trash.fill", ColorRole::red);
+    format_->setObjectName("formatButton");
     actionRow->addWidget(lock_);
     actionRow->addWidget(format_);
     erase_->content()->addLayout(actionRow);
@@ -98,18 +107,6 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     connect(format_, &QPushButton::clicked, this, &OffloadResultPage::formatRequested);
     connect(viewModel_, &OffloadViewModel::changed, this, &OffloadResultPage::refresh);
     refresh();
-}
-
-QStringList OffloadResultPage::failedFiles() const {
-    return textsOf(failedList_);
-}
-
-QStringList OffloadResultPage::unreadableFolders() const {
-    return textsOf(unreadableList_);
-}
-
-QStringList OffloadResultPage::backupProblems() const {
-    return textsOf(problemsList_);
 }
 
 void OffloadResultPage::refresh() {
@@ -137,11 +134,12 @@ void OffloadResultPage::showVerification(const VerificationDisplay& verification
         badges_[index]->setText(verification.badges.value(static_cast<qsizetype>(index)));
     }
     failedHeading_->setVisible(!verification.failedFiles.isEmpty());
-    showList(failedList_, shownFailed_, verification.failedFiles);
+    showList(failedList_, shownFailed_, verification.failedFiles, "failedFiles");
     unreadableHeading_->setVisible(!verification.unreadableFolders.isEmpty());
-    showList(unreadableList_, shownUnreadable_, verification.unreadableFolders);
+    showList(unreadableList_, shownUnreadable_, verification.unreadableFolders,
+             "unreadableFolders");
     problemsHeading_->setVisible(!verification.backupProblems.isEmpty());
-    showList(problemsList_, shownProblems_, verification.backupProblems);
+    showList(problemsList_, shownProblems_, verification.backupProblems, "backupProblems");
 
     const auto& reportStatus = verification.reportStatus;
     reportStatus_->setVisible(reportStatus.has_value());
@@ -164,7 +162,8 @@ void OffloadResultPage::showErase(const EraseDisplay& erase) {
     format_->setVisible(erase.allowed && !erase.status);
 }
 
-void OffloadResultPage::showList(QVBoxLayout* list, QStringList& shown, const QStringList& items) {
+void OffloadResultPage::showList(QVBoxLayout* list, QStringList& shown, const QStringList& items,
+                                 const char* name) {
     if (items == shown) {
         return;
     }
@@ -173,8 +172,9 @@ void OffloadResultPage::showList(QVBoxLayout* list, QStringList& shown, const QS
         delete item;
     }
     for (const auto& text : items) {
-        list->addWidget(
-            new SymbolLabel("xmark.circle.fill", text, FontRole::caption, ColorRole::red));
+        auto* line = new SymbolLabel("xmark.circle.fill", text, FontRole::caption, ColorRole::red);
+        line->setObjectName(name);
+        list->addWidget(line);
     }
     shown = items;
 }

@@ -18,10 +18,15 @@ OffloadScreen::OffloadScreen(AppContext context, OffloadViewModel::Engine engine
     setup_ = new OffloadSetupPage(viewModel_);
     progress_ = new OffloadProgressPage(viewModel_);
     result_ = new OffloadResultPage(viewModel_);
+    viewModel_->setObjectName("viewModel");
+    setup_->setObjectName("setupPage");
+    progress_->setObjectName("progressPage");
+    result_->setObjectName("resultPage");
     addPage(setup_);
     addPage(progress_);
     addPage(result_);
     sheet_ = new FormatSheet(viewModel_, this);
+    sheet_->setObjectName("formatSheet");
 
     connect(topBarButton(), &QPushButton::clicked, viewModel_, &OffloadViewModel::reset);
     connect(result_, &OffloadResultPage::formatRequested, sheet_, &FormatSheet::present);

@@ -12,19 +12,16 @@ class OffloadSetupPage;
 
 /// The Offload mode: the setup page (also while the card is scanned), the
 /// progress page while the offload runs, and the result page with the
-/// "New Offload" bar once it has ended; the erase sheet opens over it.
+/// "New Offload" bar once it has ended; the erase sheet opens over it. The
+/// pages and the sheet carry object names ("setupPage", "progressPage",
+/// "resultPage", "formatSheet") for the tests, and so does the view
+/// model, the screen's child ("viewModel").
 class OffloadScreen : public ScreenFrame {
     Q_OBJECT
 
 public:
     explicit OffloadScreen(AppContext context, QWidget* parent = nullptr);
     OffloadScreen(AppContext context, OffloadViewModel::Engine engine, QWidget* parent = nullptr);
-
-    OffloadViewModel* viewModel() const { return viewModel_; }
-    OffloadSetupPage* setupPage() const { return setup_; }
-    OffloadProgressPage* progressPage() const { return progress_; }
-    OffloadResultPage* resultPage() const { return result_; }
-    FormatSheet* formatSheet() const { return sheet_; }
 
 private:
     void refresh();

@@ -31,6 +31,8 @@ QLabel* optionLabel(const QString& name) {
 
 DriveRow::DriveRow(const DriveDisplay& drive, QWidget* parent)
     : QWidget(parent), remove_(makeSymbolButton("minus.circle.fill", ColorRole::red, this)) {
+    setObjectName("driveRow");
+    remove_->setObjectName("removeButton");
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(new SymbolLabel("externaldrive.fill", {}, FontRole::body, ColorRole::secondary));
@@ -44,15 +46,21 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     auto* source = new Card("Source", "sdcard");
     auto* sourceRow = new QHBoxLayout;
     sourcePath_ = pathField({});
+    sourcePath_->setObjectName("sourcePath");
     choose_ = makeButton("Choose…");
+    choose_->setObjectName("chooseButton");
     sourceRow->addWidget(sourcePath_, 1);
     sourceRow->addWidget(choose_);
     source->content()->addLayout(sourceRow);
     scanning_ =
         new SymbolLabel("magnifyingglass", "Scanning…", FontRole::callout, ColorRole::secondary);
+    scanning_->setObjectName("scanningLabel");
     source->content()->addWidget(scanning_);
     scanBadges_ = {statBadge({}, "camera"), statBadge({}, "doc.on.doc"),
                    statBadge({}, "scalemass")};
+    scanBadges_[0]->setObjectName("cardFormatBadge");
+    scanBadges_[1]->setObjectName("cardFilesBadge");
+    scanBadges_[2]->setObjectName("cardSizeBadge");
     scanBadgeRow_ = new QWidget;
     auto* badges = badgeRow({scanBadges_.begin(), scanBadges_.end()});
     badges->setContentsMargins(0, 2, 0, 0);
@@ -63,11 +71,13 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     auto* drives = new Card("Backup Drives", "externaldrive");
     drivesHint_ = plainLabel("Add at least two drives for a safe, format-eligible offload.",
                              FontRole::callout, ColorRole::secondary);
+    drivesHint_->setObjectName("drivesHint");
     drives->content()->addWidget(drivesHint_);
     driveList_ = new QVBoxLayout;
     driveList_->setContentsMargins(0, 0, 0, 0);
     drives->content()->addLayout(driveList_);
     addDrive_ = makeButton("Add Drive…", "plus");
+    addDrive_->setObjectName("addDriveButton");
     auto* addRow = new QHBoxLayout;
     addRow->addWidget(addDrive_);
     addRow->addStretch(1);
@@ -78,12 +88,14 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     auto* reelRow = new QHBoxLayout;
     reelRow->addWidget(optionLabel("Reel name"));
     reelName_ = new QLineEdit;
+    reelName_->setObjectName("reelNameField");
     reelName_->setPlaceholderText("A001_2026-06-06");
     reelRow->addWidget(reelName_, 1);
     options->content()->addLayout(reelRow);
     auto* checksumRow = new QHBoxLayout;
     checksumRow->addWidget(optionLabel("Checksum"));
     checksum_ = new SegmentedControl(OffloadText::algorithms());
+    checksum_->setObjectName("checksumPicker");
     checksum_->setMaximumWidth(320);
     checksumRow->addWidget(checksum_, 1);
     checksumRow->addStretch(1);
@@ -91,6 +103,7 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     add(options);
 
     start_ = makeProminentButton("Start Offload", "play.fill");
+    start_->setObjectName("startButton");
     start_->setMinimumWidth(130);
     auto* actionRow = addActionRow(start_);
     auto* notes = new QVBoxLayout;
@@ -98,8 +111,10 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
         "exclamationmark.triangle.fill",
         "One drive copies fine, but formatting stays locked until you add a second.",
         FontRole::caption, ColorRole::orange);
+    oneDriveWarning_->setObjectName("oneDriveWarning");
     startBlocker_ =
         new SymbolLabel("exclamationmark.triangle.fill", {}, FontRole::caption, ColorRole::orange);
+    startBlocker_->setObjectName("startBlocker");
     startBlocker_->setWordWrap(true);
     notes->addWidget(oneDriveWarning_);
     notes->addWidget(startBlocker_);
@@ -118,14 +133,6 @@ OffloadSetupPage::OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent)
     connect(start_, &QPushButton::clicked, viewModel_, &OffloadViewModel::start);
     connect(viewModel_, &OffloadViewModel::changed, this, &OffloadSetupPage::refresh);
     refresh();
-}
-
-std::vector<DriveRow*> OffloadSetupPage::driveRows() const {
-    std::vector<DriveRow*> rows;
-    for (int index = 0; index < driveList_->count(); ++index) {
-        rows.push_back(static_cast<DriveRow*>(driveList_->itemAt(index)->widget()));
-    }
-    return rows;
 }
 
 void OffloadSetupPage::refresh() {

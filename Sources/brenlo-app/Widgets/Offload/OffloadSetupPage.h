@@ -19,7 +19,7 @@ class SegmentedControl;
 class SymbolLabel;
 
 /// One backup folder of the drives panel: its name, its full path and a
-/// remove button.
+/// remove button ("removeButton").
 class DriveRow : public QWidget {
     Q_OBJECT
 
@@ -34,25 +34,13 @@ private:
 
 /// The Offload mode's first page: the card, the backup drives, the reel
 /// name and checksum, and the start button (the window's default action).
+/// Its controls carry object names ("chooseButton", "cardFormatBadge",
+/// "driveRow", "reelNameField", "startButton", ...) for the tests.
 class OffloadSetupPage : public PageColumn {
     Q_OBJECT
 
 public:
     explicit OffloadSetupPage(OffloadViewModel* viewModel, QWidget* parent = nullptr);
-
-    PathField* sourcePath() const { return sourcePath_; }
-    QPushButton* chooseButton() const { return choose_; }
-    SymbolLabel* scanningLabel() const { return scanning_; }
-    /// The camera format, file count and size of the scanned card.
-    const std::vector<SymbolLabel*>& scanBadges() const { return scanBadges_; }
-    QLabel* drivesHint() const { return drivesHint_; }
-    std::vector<DriveRow*> driveRows() const;
-    QPushButton* addDriveButton() const { return addDrive_; }
-    QLineEdit* reelNameField() const { return reelName_; }
-    SegmentedControl* checksumPicker() const { return checksum_; }
-    SymbolLabel* oneDriveWarning() const { return oneDriveWarning_; }
-    SymbolLabel* startBlocker() const { return startBlocker_; }
-    QPushButton* startButton() const { return start_; }
 
 private:
     void refresh();
@@ -63,6 +51,7 @@ private:
     QPushButton* choose_;
     SymbolLabel* scanning_;
     QWidget* scanBadgeRow_;
+    /// The camera format, file count and size of the scanned card.
     std::vector<SymbolLabel*> scanBadges_;
     QLabel* drivesHint_;
     QVBoxLayout* driveList_;

@@ -121,6 +121,7 @@ std::int64_t steppedCount(double value) {
 
 PlanScreen::PlanScreen(AppContext context, QWidget* parent)
     : ScreenFrame({}, parent), model_(new PlanModel(context, this)) {
+    model_->setObjectName("viewModel");
     auto* page = addPage();
     addCameraFormat(page);
     addShootingPlan(page);

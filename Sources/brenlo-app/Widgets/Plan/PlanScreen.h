@@ -23,14 +23,13 @@ class SymbolLabel;
 /// cards to own out, and the report for production. Built once; every
 /// change of an input updates the figures in place, so a field keeps its
 /// text and cursor while the user types in it. The controls carry object
-/// names ("codecPicker", "hoursStepper", "cardsToOwn", ...) for the tests.
+/// names ("codecPicker", "hoursStepper", "cardsToOwn", ...) for the tests;
+/// the model, the screen's child, is named "viewModel".
 class PlanScreen : public ScreenFrame {
     Q_OBJECT
 
 public:
     explicit PlanScreen(AppContext context, QWidget* parent = nullptr);
-
-    PlanModel* model() const { return model_; }
 
 private:
     void addCameraFormat(PageColumn* page);

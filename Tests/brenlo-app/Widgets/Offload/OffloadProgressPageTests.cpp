@@ -16,16 +16,16 @@ TEST_F(OffloadScreenTest, ProgressShowsThePhaseTheTruncatedShareAndTheCounts) {
     chooseCard(*screen, makeCard());
     addDrive(*screen, root / "Shuttle A");
     addDrive(*screen, root / "Shuttle B");
-    QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
-    auto* page = screen->progressPage();
+    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
+    auto* page = progressPageOf(*screen);
     ASSERT_EQ(screen->currentPage(), page);
 
     // Before the first record.
-    EXPECT_EQ(page->phaseLabel()->text(), "Finishing…");
-    EXPECT_EQ(page->percentLabel()->text(), "0%");
-    EXPECT_EQ(page->bar()->value(), 0);
-    EXPECT_FALSE(page->badgeRow()->isVisible());
-    EXPECT_FALSE(page->currentFile()->isVisible());
+    EXPECT_EQ(child<QLabel>(*page, "phaseLabel")->text(), "Finishing…");
+    EXPECT_EQ(child<QLabel>(*page, "percentLabel")->text(), "0%");
+    EXPECT_EQ(child<QProgressBar>(*page, "progressBar")->value(), 0);
+    EXPECT_FALSE(child<QWidget>(*page, "badgeRow")->isVisible());
+    EXPECT_FALSE(child<ElidedLabel>(*page, "currentFile")->isVisible());
 
     struct Row {
         OffloadProgress record;
@@ -57,19 +57,18 @@ TEST_F(OffloadScreenTest, ProgressShowsThePhaseTheTruncatedShareAndTheCounts) {
     };
     for (const auto& row : rows) {
         script.report(row.record);
-        ASSERT_TRUE(waitUntil([&] { return screen->viewModel()->progress() == row.record; }));
-        EXPECT_EQ(page->phaseLabel()->text(), row.phase);
-        EXPECT_EQ(page->percentLabel()->text(), row.percent);
-        EXPECT_EQ(page->bar()->value(), row.percent.chopped(1).toInt());
-        EXPECT_TRUE(page->badgeRow()->isVisible());
-        QStringList badges;
-        for (const auto* badge : page->badges()) {
-            badges << badge->text();
-        }
-        EXPECT_EQ(badges, row.badges);
-        EXPECT_EQ(page->currentFile()->isVisible(), row.record.currentFile.has_value());
+        ASSERT_TRUE(waitUntil([&] { return viewModelOf(*screen)->progress() == row.record; }));
+        EXPECT_EQ(child<QLabel>(*page, "phaseLabel")->text(), row.phase);
+        EXPECT_EQ(child<QLabel>(*page, "percentLabel")->text(), row.percent);
+        EXPECT_EQ(child<QProgressBar>(*page, "progressBar")->value(),
+                  row.percent.chopped(1).toInt());
+        EXPECT_TRUE(child<QWidget>(*page, "badgeRow")->isVisible());
+        EXPECT_EQ(textsOf(*page, {"filesBadge", "bytesBadge", "drivesBadge"}), row.badges);
+        EXPECT_EQ(child<ElidedLabel>(*page, "currentFile")->isVisible(),
+                  row.record.currentFile.has_value());
         if (row.record.currentFile) {
-            EXPECT_EQ(page->currentFile()->text(), QString::fromStdString(*row.record.currentFile));
+            EXPECT_EQ(child<ElidedLabel>(*page, "currentFile")->text(),
+                      QString::fromStdString(*row.record.currentFile));
         }
     }
 }
@@ -78,26 +77,26 @@ TEST_F(OffloadScreenTest, CancelKeepsTheProgressUntilTheRunEndsThenShowsWhy) {
     auto screen = makeScreen();
     chooseCard(*screen, makeCard());
     addDrive(*screen, root / "Shuttle A");
-    QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
-    auto* page = screen->progressPage();
+    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
+    auto* page = progressPageOf(*screen);
     script.report({Phase::copying, "CLIPS/C0001.mov", 0, 3, 0, 300});
-    ASSERT_TRUE(waitUntil([&] { return screen->viewModel()->progress().has_value(); }));
+    ASSERT_TRUE(waitUntil([&] { return viewModelOf(*screen)->progress().has_value(); }));
 
-    QTest::mouseClick(page->cancelButton(), Qt::LeftButton);
+    QTest::mouseClick(child<QPushButton>(*page, "cancelButton"), Qt::LeftButton);
     EXPECT_EQ(screen->currentPage(), page) << "until the run's last event";
-    EXPECT_TRUE(page->cancelButton()->isEnabled());
+    EXPECT_TRUE(child<QPushButton>(*page, "cancelButton")->isEnabled());
     ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
-    EXPECT_EQ(screen->currentPage(), screen->resultPage());
+    EXPECT_EQ(screen->currentPage(), resultPageOf(*screen));
     EXPECT_TRUE(screen->isTopBarShown());
-    EXPECT_TRUE(screen->resultPage()->failurePanel()->isVisible());
-    EXPECT_EQ(screen->resultPage()->failureText()->text(), "Offload cancelled.");
+    EXPECT_TRUE(child<Card>(*resultPageOf(*screen), "failurePanel")->isVisible());
+    EXPECT_EQ(child<QLabel>(*resultPageOf(*screen), "failureText")->text(), "Offload cancelled.");
 
     // "New Offload" returns to the setup page with the choices kept.
     QTest::mouseClick(screen->topBarButton(), Qt::LeftButton);
-    EXPECT_EQ(screen->currentPage(), screen->setupPage());
+    EXPECT_EQ(screen->currentPage(), setupPageOf(*screen));
     EXPECT_FALSE(screen->isTopBarShown());
-    EXPECT_EQ(screen->setupPage()->driveRows().size(), 1u);
-    EXPECT_TRUE(screen->setupPage()->startButton()->isEnabled());
+    EXPECT_EQ(driveRowsOf(*setupPageOf(*screen)).size(), 1u);
+    EXPECT_TRUE(child<QPushButton>(*setupPageOf(*screen), "startButton")->isEnabled());
 }
 
 } // namespace

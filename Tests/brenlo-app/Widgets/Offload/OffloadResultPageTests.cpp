@@ -40,9 +40,9 @@ struct OffloadResultTest : OffloadScreenTest {
         for (const auto& drive : row.drives) {
             addDrive(*screen, root / drive);
         }
-        screen->viewModel()->setAlgorithm(row.algorithm);
+        viewModelOf(*screen)->setAlgorithm(row.algorithm);
         const auto runs = script.requests().size();
-        QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
         EXPECT_TRUE(waitUntil([&] { return script.requests().size() > runs; }));
         if (row.result) {
             script.finish(row.result(script.requests().back()));
@@ -51,21 +51,13 @@ struct OffloadResultTest : OffloadScreenTest {
         }
         EXPECT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
         // Where the gate allows the erase, the page asks the erase layer too.
-        const auto* viewModel = screen->viewModel();
+        const auto* viewModel = viewModelOf(*screen);
         if (viewModel->gate() && viewModel->gate()->eligible) {
             EXPECT_TRUE(waitUntil([&] { return viewModel->eraseCheck().has_value(); }));
         }
         return screen;
     }
 };
-
-QStringList texts(const std::vector<SymbolLabel*>& labels) {
-    QStringList list;
-    for (const auto* label : labels) {
-        list << label->text();
-    }
-    return list;
-}
 
 TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
     struct Expected {
@@ -166,57 +158,64 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
     for (const auto& [row, expected] : rows) {
         SCOPED_TRACE(row.what);
         auto screen = finish(row);
-        auto* page = screen->resultPage();
+        auto* page = resultPageOf(*screen);
         ASSERT_EQ(screen->currentPage(), page);
-        EXPECT_FALSE(page->failurePanel()->isVisible());
-        ASSERT_TRUE(page->verificationPanel()->isVisible());
-        EXPECT_EQ(page->verificationPanel()->title(), expected.title);
-        EXPECT_EQ(page->verificationPanel()->heading()->color(), expected.tint);
-        EXPECT_EQ(texts(page->badges()), expected.badges);
-        EXPECT_EQ(page->failedFilesHeading()->isVisible(), !expected.failed.isEmpty());
-        EXPECT_EQ(page->failedFilesHeading()->text(), "Failed files:");
-        EXPECT_EQ(page->failedFiles(), expected.failed);
-        EXPECT_EQ(page->unreadableFoldersHeading()->isVisible(), !expected.unreadable.isEmpty());
-        EXPECT_EQ(page->unreadableFoldersHeading()->text(), "Unreadable folders (not copied):");
-        EXPECT_EQ(page->unreadableFolders(), expected.unreadable);
-        EXPECT_EQ(page->backupProblemsHeading()->isVisible(), !expected.problems.isEmpty());
-        EXPECT_EQ(page->backupProblems(), expected.problems);
-        EXPECT_TRUE(page->saveReportButton()->isVisible());
-        EXPECT_EQ(page->saveReportButton()->text(), "Save Report (PDF + CSV)…");
-        EXPECT_FALSE(page->reportStatus()->isVisible());
+        EXPECT_FALSE(child<Card>(*page, "failurePanel")->isVisible());
+        ASSERT_TRUE(child<Card>(*page, "verificationPanel")->isVisible());
+        EXPECT_EQ(child<Card>(*page, "verificationPanel")->title(), expected.title);
+        EXPECT_EQ(child<Card>(*page, "verificationPanel")->heading()->color(), expected.tint);
+        EXPECT_EQ(textsOf(*page, {"filesBadge", "sizeBadge", "drivesBadge", "checksumBadge"}),
+                  expected.badges);
+        EXPECT_EQ(child<QLabel>(*page, "failedFilesHeading")->isVisible(),
+                  !expected.failed.isEmpty());
+        EXPECT_EQ(child<QLabel>(*page, "failedFilesHeading")->text(), "Failed files:");
+        EXPECT_EQ(linesOf(*page, "failedFiles"), expected.failed);
+        EXPECT_EQ(child<QLabel>(*page, "unreadableFoldersHeading")->isVisible(),
+                  !expected.unreadable.isEmpty());
+        EXPECT_EQ(child<QLabel>(*page, "unreadableFoldersHeading")->text(),
+                  "Unreadable folders (not copied):");
+        EXPECT_EQ(linesOf(*page, "unreadableFolders"), expected.unreadable);
+        EXPECT_EQ(child<QLabel>(*page, "backupProblemsHeading")->isVisible(),
+                  !expected.problems.isEmpty());
+        EXPECT_EQ(linesOf(*page, "backupProblems"), expected.problems);
+        EXPECT_TRUE(child<QPushButton>(*page, "saveReportButton")->isVisible());
+        EXPECT_EQ(child<QPushButton>(*page, "saveReportButton")->text(),
+                  "Save Report (PDF + CSV)…");
+        EXPECT_FALSE(child<QLabel>(*page, "reportStatus")->isVisible());
 
-        ASSERT_TRUE(page->erasePanel()->isVisible());
-        EXPECT_EQ(page->erasePanel()->title(), "Format Card?");
-        EXPECT_EQ(page->erasePanel()->heading()->color(), ColorRole::secondary);
-        EXPECT_EQ(page->gateReason()->text(), expected.reason);
-        EXPECT_EQ(textColor(page->gateReason()), themeColor(ColorRole::secondary));
-        EXPECT_FALSE(page->formatStatus()->isVisible());
-        EXPECT_EQ(page->formatButton()->isVisible(), expected.eligible);
-        EXPECT_EQ(page->lockLabel()->isVisible(), !expected.eligible);
-        EXPECT_EQ(page->lockLabel()->text(), "Formatting locked — keep the card.");
+        ASSERT_TRUE(child<Card>(*page, "erasePanel")->isVisible());
+        EXPECT_EQ(child<Card>(*page, "erasePanel")->title(), "Format Card?");
+        EXPECT_EQ(child<Card>(*page, "erasePanel")->heading()->color(), ColorRole::secondary);
+        EXPECT_EQ(child<QLabel>(*page, "gateReason")->text(), expected.reason);
+        EXPECT_EQ(textColor(child<QLabel>(*page, "gateReason")), themeColor(ColorRole::secondary));
+        EXPECT_FALSE(child<QLabel>(*page, "formatStatus")->isVisible());
+        EXPECT_EQ(child<QPushButton>(*page, "formatButton")->isVisible(), expected.eligible);
+        EXPECT_EQ(child<SymbolLabel>(*page, "lockLabel")->isVisible(), !expected.eligible);
+        EXPECT_EQ(child<SymbolLabel>(*page, "lockLabel")->text(),
+                  "Formatting locked — keep the card.");
     }
 
     auto failed = finish({"the run failed", {"Shuttle A"}, nullptr});
-    auto* page = failed->resultPage();
-    EXPECT_TRUE(page->failurePanel()->isVisible());
-    EXPECT_EQ(page->failurePanel()->title(), "Offload Failed");
-    EXPECT_EQ(page->failureText()->text(),
+    auto* page = resultPageOf(*failed);
+    EXPECT_TRUE(child<Card>(*page, "failurePanel")->isVisible());
+    EXPECT_EQ(child<Card>(*page, "failurePanel")->title(), "Offload Failed");
+    EXPECT_EQ(child<QLabel>(*page, "failureText")->text(),
               "Source not found or not a directory: " + pathText(root / "A001"));
-    EXPECT_EQ(textColor(page->failureText()), themeColor(ColorRole::red));
-    EXPECT_FALSE(page->verificationPanel()->isVisible());
-    EXPECT_FALSE(page->erasePanel()->isVisible());
-    EXPECT_FALSE(page->saveReportButton()->isVisible());
+    EXPECT_EQ(textColor(child<QLabel>(*page, "failureText")), themeColor(ColorRole::red));
+    EXPECT_FALSE(child<Card>(*page, "verificationPanel")->isVisible());
+    EXPECT_FALSE(child<Card>(*page, "erasePanel")->isVisible());
+    EXPECT_FALSE(child<QPushButton>(*page, "saveReportButton")->isVisible());
 }
 
 TEST_F(OffloadResultTest, TheReportStatusStandsBesideItsButton) {
     auto screen = finish({"one drive", {"Shuttle A"}, [](const auto& request) {
                               return verifiedResult(request, clips(3));
                           }});
-    auto* page = screen->resultPage();
+    auto* page = resultPageOf(*screen);
     platform.answerNextChooser({root / "Reports"});
-    QTest::mouseClick(page->saveReportButton(), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return page->reportStatus()->isVisible(); }));
-    EXPECT_EQ(page->reportStatus()->text(), "Saved 2 file(s) to Reports.");
+    QTest::mouseClick(child<QPushButton>(*page, "saveReportButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return child<QLabel>(*page, "reportStatus")->isVisible(); }));
+    EXPECT_EQ(child<QLabel>(*page, "reportStatus")->text(), "Saved 2 file(s) to Reports.");
     ASSERT_EQ(platform.revealed.size(), 1u);
     EXPECT_EQ(platform.revealed[0].at(0).extension(), ".pdf");
 }
@@ -252,35 +251,38 @@ TEST_F(OffloadResultTest, TheEraseStatusTakesThePlaceOfTheButtonInGreenOrRed) {
         chooseCard(*screen, volume.card());
         addDrive(*screen, folder / "Shuttle A");
         addDrive(*screen, folder / "Shuttle B");
-        screen->viewModel()->setReelName("A001_2025-05-01");
-        QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
+        viewModelOf(*screen)->setReelName("A001_2025-05-01");
+        QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
-        auto* page = screen->resultPage();
-        ASSERT_TRUE(page->formatButton()->isVisible()) << page->gateReason()->text().toStdString()
-                                                       << page->failureText()->text().toStdString();
+        auto* page = resultPageOf(*screen);
+        ASSERT_TRUE(child<QPushButton>(*page, "formatButton")->isVisible())
+            << child<QLabel>(*page, "gateReason")->text().toStdString()
+            << child<QLabel>(*page, "failureText")->text().toStdString();
 
-        QTest::mouseClick(page->formatButton(), Qt::LeftButton);
-        auto* sheet = screen->formatSheet();
+        QTest::mouseClick(child<QPushButton>(*page, "formatButton"), Qt::LeftButton);
+        auto* sheet = formatSheetOf(*screen);
         ASSERT_TRUE(sheet->isVisible());
-        QTest::keyClicks(sheet->confirmationField(), "ERASE");
-        ASSERT_TRUE(waitUntil([&] { return sheet->eraseButton()->isEnabled(); }))
-            << "once the erase layer has answered";
-        QTest::mouseClick(sheet->eraseButton(), Qt::LeftButton);
+        QTest::keyClicks(child<QLineEdit>(*sheet, "confirmationField"), "ERASE");
+        ASSERT_TRUE(waitUntil([&] {
+            return child<QPushButton>(*sheet, "eraseButton")->isEnabled();
+        })) << "once the erase layer has answered";
+        QTest::mouseClick(child<QPushButton>(*sheet, "eraseButton"), Qt::LeftButton);
         EXPECT_FALSE(sheet->isVisible());
-        EXPECT_TRUE(screen->viewModel()->isFormatting());
+        EXPECT_TRUE(viewModelOf(*screen)->isFormatting());
         EXPECT_FALSE(screen->topBarButton()->isEnabled())
             << "no new offload while the card is erased";
-        EXPECT_TRUE(page->formatButton()->isVisible());
-        EXPECT_FALSE(page->formatStatus()->isVisible());
+        EXPECT_TRUE(child<QPushButton>(*page, "formatButton")->isVisible());
+        EXPECT_FALSE(child<QLabel>(*page, "formatStatus")->isVisible());
 
-        ASSERT_TRUE(waitUntil([&] { return !screen->viewModel()->isFormatting(); }));
+        ASSERT_TRUE(waitUntil([&] { return !viewModelOf(*screen)->isFormatting(); }));
         EXPECT_TRUE(screen->topBarButton()->isEnabled());
-        EXPECT_TRUE(page->formatStatus()->isVisible());
-        EXPECT_TRUE(page->formatStatus()->text().startsWith(row.statusStart))
-            << page->formatStatus()->text().toStdString();
-        EXPECT_EQ(textColor(page->formatStatus()), themeColor(row.color));
-        EXPECT_FALSE(page->formatButton()->isVisible()) << "one attempt per run";
-        EXPECT_FALSE(page->lockLabel()->isVisible());
+        EXPECT_TRUE(child<QLabel>(*page, "formatStatus")->isVisible());
+        EXPECT_TRUE(child<QLabel>(*page, "formatStatus")->text().startsWith(row.statusStart))
+            << child<QLabel>(*page, "formatStatus")->text().toStdString();
+        EXPECT_EQ(textColor(child<QLabel>(*page, "formatStatus")), themeColor(row.color));
+        EXPECT_FALSE(child<QPushButton>(*page, "formatButton")->isVisible())
+            << "one attempt per run";
+        EXPECT_FALSE(child<SymbolLabel>(*page, "lockLabel")->isVisible());
     }
 }
 
@@ -304,19 +306,20 @@ TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
     chooseCard(*screen, card);
     addDrive(*screen, first);
     addDrive(*screen, second);
-    screen->viewModel()->setReelName("A001");
-    QTest::mouseClick(screen->setupPage()->startButton(), Qt::LeftButton);
+    viewModelOf(*screen)->setReelName("A001");
+    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
     EXPECT_TRUE(hook.hasFired());
 
-    auto* page = screen->resultPage();
-    ASSERT_TRUE(page->verificationPanel()->isVisible())
-        << page->failureText()->text().toStdString();
-    EXPECT_EQ(page->verificationPanel()->title(), "Verification Problems");
-    EXPECT_EQ(page->failedFiles(), QStringList{"C0001.mov"});
-    EXPECT_EQ(page->gateReason()->text(), "1 file(s) failed verification \u2014 DO NOT format.");
-    EXPECT_TRUE(page->lockLabel()->isVisible());
-    const auto& copy = screen->viewModel()->result()->files.at(0).destinations.at(1);
+    auto* page = resultPageOf(*screen);
+    ASSERT_TRUE(child<Card>(*page, "verificationPanel")->isVisible())
+        << child<QLabel>(*page, "failureText")->text().toStdString();
+    EXPECT_EQ(child<Card>(*page, "verificationPanel")->title(), "Verification Problems");
+    EXPECT_EQ(linesOf(*page, "failedFiles"), QStringList{"C0001.mov"});
+    EXPECT_EQ(child<QLabel>(*page, "gateReason")->text(),
+              "1 file(s) failed verification \u2014 DO NOT format.");
+    EXPECT_TRUE(child<SymbolLabel>(*page, "lockLabel")->isVisible());
+    const auto& copy = viewModelOf(*screen)->result()->files.at(0).destinations.at(1);
     EXPECT_FALSE(copy.readBackHash);
     EXPECT_EQ(copy.error, "Failed reading C0001.mov: could not open");
 }

@@ -1,14 +1,11 @@
 #pragma once
 
 #include "FakePlatformServices.h"
+#include "OffloadScreenParts.h"
 #include "QtPrinters.h"
 #include "ScriptedOffload.h"
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Widgets/Components.h"
-#include "brenlo-app/Widgets/Offload/OffloadProgressPage.h"
-#include "brenlo-app/Widgets/Offload/OffloadResultPage.h"
-#include "brenlo-app/Widgets/Offload/OffloadScreen.h"
-#include "brenlo-app/Widgets/Offload/OffloadSetupPage.h"
 #include "brenlo-app/Widgets/Theme.h"
 
 #include <QLabel>
@@ -46,13 +43,13 @@ struct OffloadScreenTest : testing::Test {
     }
 
     static OffloadViewModel::Stage stage(const OffloadScreen& screen) {
-        return screen.viewModel()->stage();
+        return viewModelOf(screen)->stage();
     }
 
     /// Chooses the card through the page's button and waits for its scan.
     void chooseCard(OffloadScreen& screen, const std::filesystem::path& card) {
         platform.answerNextChooser({card});
-        QTest::mouseClick(screen.setupPage()->chooseButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*setupPageOf(screen), "chooseButton"), Qt::LeftButton);
         ASSERT_TRUE(waitUntil([&] { return stage(screen) == OffloadViewModel::Stage::setup; }));
     }
 
@@ -60,7 +57,8 @@ struct OffloadScreenTest : testing::Test {
     void addDrive(OffloadScreen& screen, const std::filesystem::path& drive) {
         std::filesystem::create_directories(drive);
         platform.answerNextChooser({drive});
-        QTest::mouseClick(screen.setupPage()->addDriveButton(), Qt::LeftButton);
+        QTest::mouseClick(child<QPushButton>(*setupPageOf(screen), "addDriveButton"),
+                          Qt::LeftButton);
     }
 
     /// A card of `files` clips of 100 bytes each below root/`name`.

@@ -1,5 +1,6 @@
 #include "FakePlatformServices.h"
 #include "TestSupport/TestSupport.h"
+#include "WidgetLookup.h"
 #include "brenlo-app/Core/Plan/PlanModel.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/ContentView.h"
@@ -53,9 +54,7 @@ struct PlanScreenFixture : testing::Test {
 
     template <typename T>
     T* child(const char* name) const {
-        auto* found = screen->findChild<T*>(name);
-        EXPECT_NE(found, nullptr) << name;
-        return found;
+        return brenlo_app::child<T>(*screen, name);
     }
 
     QString text(const char* labelName) const { return child<QLabel>(labelName)->text(); }
@@ -82,7 +81,8 @@ struct PlanScreenFixture : testing::Test {
 
     void step(const char* stepperName, bool up) const {
         auto* stepper = child<Stepper>(stepperName);
-        (up ? stepper->incrementButton() : stepper->decrementButton())->click();
+        brenlo_app::child<QToolButton>(*stepper, up ? "incrementButton" : "decrementButton")
+            ->click();
     }
 };
 
@@ -191,15 +191,18 @@ TEST_F(PlanScreenFixture, SteppersKeepToTheirRangesAndSteps) {
         userSettings().setValue(each.key, each.minimum);
         openScreen();
         auto* stepper = child<Stepper>(each.stepper);
-        EXPECT_FALSE(stepper->decrementButton()->isEnabled()) << each.stepper;
-        stepper->incrementButton()->click();
+        EXPECT_FALSE(brenlo_app::child<QToolButton>(*stepper, "decrementButton")->isEnabled())
+            << each.stepper;
+        brenlo_app::child<QToolButton>(*stepper, "incrementButton")->click();
         EXPECT_EQ(text(each.value), each.afterOneStepUp) << each.stepper;
 
         userSettings().setValue(each.key, each.maximum);
         openScreen();
         stepper = child<Stepper>(each.stepper);
-        EXPECT_FALSE(stepper->incrementButton()->isEnabled()) << each.stepper;
-        EXPECT_TRUE(stepper->decrementButton()->isEnabled()) << each.stepper;
+        EXPECT_FALSE(brenlo_app::child<QToolButton>(*stepper, "incrementButton")->isEnabled())
+            << each.stepper;
+        EXPECT_TRUE(brenlo_app::child<QToolButton>(*stepper, "decrementButton")->isEnabled())
+            << each.stepper;
     }
 
     // A value from outside the range is shown as stored; a step brings it in.
@@ -226,18 +229,18 @@ TEST_F(PlanScreenFixture, TheBitrateFieldReadsTheUsersLocaleAsItIsTyped) {
     QTest::keyClick(field, Qt::Key_Home);
     QTest::keyClicks(field, "20");
     EXPECT_EQ(field->text(), "2015");
-    EXPECT_EQ(screen->model()->inputs().customMbps, 2015);
+    EXPECT_EQ(brenlo_app::child<PlanModel>(*screen, "viewModel")->inputs().customMbps, 2015);
 
     type("bitrateField", "12,05");
     EXPECT_EQ(child<QLineEdit>("bitrateField")->text(), "12,05");
-    EXPECT_EQ(screen->model()->inputs().customMbps, 12.05);
+    EXPECT_EQ(brenlo_app::child<PlanModel>(*screen, "viewModel")->inputs().customMbps, 12.05);
     EXPECT_EQ(userSettings().value("plan.bitrate").toDouble(), 12.05);
     // The figures keep their point.
     EXPECT_EQ(child<SymbolLabel>("rateBadge")->text(), "12 Mbps · 5.4 GB/hr per camera");
 
     // Text that is no number changes nothing and gives way to the value.
     type("bitrateField", "fast");
-    EXPECT_EQ(screen->model()->inputs().customMbps, 12.05);
+    EXPECT_EQ(brenlo_app::child<PlanModel>(*screen, "viewModel")->inputs().customMbps, 12.05);
     emit child<QLineEdit>("bitrateField")->editingFinished();
     EXPECT_EQ(child<QLineEdit>("bitrateField")->text(), "12,05");
 
@@ -252,7 +255,7 @@ TEST_F(PlanScreenFixture, TheFreeNumberFieldsTakeZeroAndUpAndShowNoGrouping) {
     pick("codecPicker", "Custom bitrate…");
     pick("cardCapacityPicker", "Custom…");
     child<QCheckBox>("manualCountToggle")->click();
-    const auto before = screen->model()->inputs();
+    const auto before = brenlo_app::child<PlanModel>(*screen, "viewModel")->inputs();
     struct Field {
         const char* name;
         const char* typed;
@@ -265,9 +268,12 @@ TEST_F(PlanScreenFixture, TheFreeNumberFieldsTakeZeroAndUpAndShowNoGrouping) {
         emit child<QLineEdit>(field.name)->editingFinished();
         EXPECT_EQ(child<QLineEdit>(field.name)->text(), field.shownAgain) << field.name;
     }
-    EXPECT_EQ(screen->model()->inputs().customMbps, before.customMbps);
-    EXPECT_EQ(screen->model()->inputs().customCardGB, before.customCardGB);
-    EXPECT_EQ(screen->model()->inputs().manualCards, before.manualCards);
+    EXPECT_EQ(brenlo_app::child<PlanModel>(*screen, "viewModel")->inputs().customMbps,
+              before.customMbps);
+    EXPECT_EQ(brenlo_app::child<PlanModel>(*screen, "viewModel")->inputs().customCardGB,
+              before.customCardGB);
+    EXPECT_EQ(brenlo_app::child<PlanModel>(*screen, "viewModel")->inputs().manualCards,
+              before.manualCards);
 
     type("bitrateField", "2000");
     type("customCardField", "1500");
@@ -326,7 +332,9 @@ TEST_F(PlanScreenFixture, ManualCountTurnsTheCardsToOwnOrange) {
     EXPECT_EQ(child<QLineEdit>("manualCountField")->text(), "10");
     type("manualCountField", "1");
     EXPECT_EQ(text("cardsToOwn"), "1   (set manually — calc says 9)");
-    EXPECT_FALSE(child<Stepper>("manualCountStepper")->decrementButton()->isEnabled())
+    EXPECT_FALSE(
+        brenlo_app::child<QToolButton>(*child<Stepper>("manualCountStepper"), "decrementButton")
+            ->isEnabled())
         << "the stepper alone cannot go below 1";
 
     type("manualCountField", "0");
