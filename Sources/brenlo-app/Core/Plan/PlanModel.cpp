@@ -133,12 +133,12 @@ void PlanModel::change(T PlanInputs::*input, T value) {
     emit inputsChanged();
 }
 
-void PlanModel::setCodecID(const std::string& id) {
-    change(&PlanInputs::codecID, id);
+void PlanModel::setCodecID(const QString& id) {
+    change(&PlanInputs::codecID, id.toStdString());
 }
 
-void PlanModel::setResolutionID(const std::string& id) {
-    change(&PlanInputs::resolutionID, id);
+void PlanModel::setResolutionID(const QString& id) {
+    change(&PlanInputs::resolutionID, id.toStdString());
 }
 
 void PlanModel::setFps(double framesPerSecond) {
@@ -173,13 +173,14 @@ void PlanModel::setMargin(double percent) {
     change(&PlanInputs::margin, percent);
 }
 
-void PlanModel::setCardFamilyID(const std::string& id) {
-    if (inputs_.cardFamilyID == id) {
+void PlanModel::setCardFamilyID(const QString& id) {
+    const auto familyID = id.toStdString();
+    if (inputs_.cardFamilyID == familyID) {
         return;
     }
-    inputs_.cardFamilyID = id;
+    inputs_.cardFamilyID = familyID;
     store(&PlanInputs::cardFamilyID);
-    const auto capacity = capacityAfterFamilyChange(id, inputs_.cardGB);
+    const auto capacity = capacityAfterFamilyChange(familyID, inputs_.cardGB);
     if (capacity != inputs_.cardGB) {
         inputs_.cardGB = capacity;
         store(&PlanInputs::cardGB);
@@ -199,8 +200,8 @@ void PlanModel::setHoldDays(std::int64_t days) {
     change(&PlanInputs::holdDays, days);
 }
 
-void PlanModel::setProduction(const std::string& title) {
-    change(&PlanInputs::production, title);
+void PlanModel::setProduction(const QString& title) {
+    change(&PlanInputs::production, title.toStdString());
 }
 
 void PlanModel::setManualCards(std::int64_t count) {

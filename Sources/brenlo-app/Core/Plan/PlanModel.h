@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace brenlo_app {
 
@@ -28,8 +27,8 @@ public:
 
     const PlanInputs& inputs() const { return inputs_; }
 
-    void setCodecID(const std::string& id);
-    void setResolutionID(const std::string& id);
+    void setCodecID(const QString& id);
+    void setResolutionID(const QString& id);
     void setFps(double framesPerSecond);
     void setCustomMbps(double mbps);
     void setHoursPerDay(double hours);
@@ -40,11 +39,11 @@ public:
     void setMargin(double percent);
     /// Also moves the capacity to one the new family offers
     /// (capacityAfterFamilyChange).
-    void setCardFamilyID(const std::string& id);
+    void setCardFamilyID(const QString& id);
     void setCardGB(std::int64_t gigabytes);
     void setCustomCardGB(std::int64_t gigabytes);
     void setHoldDays(std::int64_t days);
-    void setProduction(const std::string& title);
+    void setProduction(const QString& title);
     void setManualCards(std::int64_t count);
 
     /// The "Set count manually" toggle: on while `manualCards` is 1 or more.

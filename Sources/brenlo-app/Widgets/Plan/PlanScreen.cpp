@@ -109,8 +109,8 @@ void selectData(QComboBox* combo, const QVariant& data) {
     combo->setCurrentIndex(combo->findData(data));
 }
 
-std::string selectedID(QComboBox* combo, int index) {
-    return combo->itemData(index).toString().toStdString();
+QString selectedID(QComboBox* combo, int index) {
+    return combo->itemData(index).toString();
 }
 
 std::int64_t steppedCount(double value) {
@@ -333,7 +333,7 @@ void PlanScreen::addSendToProduction(PageColumn* page) {
     production->addStretch(1);
     content->addLayout(production);
     connect(productionField_, &QLineEdit::textEdited, this,
-            [this](const QString& title) { model_->setProduction(title.toStdString()); });
+            [this](const QString& title) { model_->setProduction(title); });
 
     content->addWidget(fixedTextLabel(
         "The PDF shows the full derivation — rates, hours, copies, hold policy — so production "
