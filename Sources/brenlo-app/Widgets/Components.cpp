@@ -94,6 +94,7 @@ Card::Card(const QString& title, std::string_view systemImage, Theme::ColorRole 
     : QFrame(parent),
       heading_(new SymbolLabel(systemImage, title, Theme::FontRole::headline, tint, this)),
       content_(new QVBoxLayout(this)) {
+    heading_->setObjectName("heading");
     content_->setContentsMargins(16, 16, 16, 16);
     content_->setSpacing(10);
     content_->addWidget(heading_);

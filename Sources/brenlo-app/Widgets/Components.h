@@ -31,8 +31,6 @@ public:
 
     QString text() const;
     void setText(const QString& text);
-    /// The symbol's name.
-    std::string_view symbol() const { return symbol_; }
     void setSymbol(std::string_view symbol);
     void setColor(Theme::ColorRole color);
     Theme::ColorRole color() const { return color_; }
@@ -49,8 +47,8 @@ private:
     QLabel* text_;
 };
 
-/// The titled panel: a symbol and title line in the headline font and the
-/// tint, then the content, 10 apart, 16 inside a rounded border.
+/// The titled panel: a symbol and title line ("heading") in the headline font
+/// and the tint, then the content, 10 apart, 16 inside a rounded border.
 class Card : public QFrame {
     Q_OBJECT
 
@@ -64,7 +62,6 @@ public:
     QString title() const;
     /// For a panel whose title follows its state (a verification result).
     void setHeading(const QString& title, std::string_view systemImage, Theme::ColorRole tint);
-    const SymbolLabel* heading() const { return heading_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

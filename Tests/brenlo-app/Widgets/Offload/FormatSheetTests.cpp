@@ -50,8 +50,9 @@ TEST_F(OffloadScreenTest, OnlyTheExactWordEnablesTheEraseAndReturnNeverErases) {
     EXPECT_EQ(child<CodeBlock>(*sheet, "command")->text(),
               "mkfs.exfat -L '" + QString::fromStdString(viewModel->formatPlan()->label()) + "' '" +
                   QString::fromStdString(volume.device().string()) + "'");
-    EXPECT_EQ(child<Card>(*resultPageOf(*screen), "erasePanel")->heading()->color(),
-              Theme::ColorRole::blue);
+    EXPECT_EQ(
+        child<SymbolLabel>(*child<Card>(*resultPageOf(*screen), "erasePanel"), "heading")->color(),
+        Theme::ColorRole::blue);
     EXPECT_EQ(child<QLabel>(*resultPageOf(*screen), "gateReason")->text(),
               "All 1 files verified on 2 drives.");
     EXPECT_TRUE(child<QLineEdit>(*sheet, "confirmationField")->placeholderText().isEmpty());
@@ -118,7 +119,8 @@ TEST_F(OffloadScreenTest, WhereTheEraseLayerRefusesThePanelAndTheSheetSaySoAndNo
                          " is not the mount point of a volume.";
     auto* page = resultPageOf(*screen);
     ASSERT_TRUE(waitUntil([&] { return child<QLabel>(*page, "gateReason")->text() == refusal; }));
-    EXPECT_EQ(child<Card>(*page, "erasePanel")->heading()->color(), Theme::ColorRole::secondary);
+    EXPECT_EQ(child<SymbolLabel>(*child<Card>(*page, "erasePanel"), "heading")->color(),
+              Theme::ColorRole::secondary);
 
     auto* sheet = formatSheetOf(*screen);
     QTest::mouseClick(child<QPushButton>(*page, "formatButton"), Qt::LeftButton);

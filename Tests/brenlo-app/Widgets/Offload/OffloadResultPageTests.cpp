@@ -163,7 +163,8 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
         EXPECT_FALSE(child<Card>(*page, "failurePanel")->isVisible());
         ASSERT_TRUE(child<Card>(*page, "verificationPanel")->isVisible());
         EXPECT_EQ(child<Card>(*page, "verificationPanel")->title(), expected.title);
-        EXPECT_EQ(child<Card>(*page, "verificationPanel")->heading()->color(), expected.tint);
+        EXPECT_EQ(child<SymbolLabel>(*child<Card>(*page, "verificationPanel"), "heading")->color(),
+                  expected.tint);
         EXPECT_EQ(textsOf(*page, {"filesBadge", "sizeBadge", "drivesBadge", "checksumBadge"}),
                   expected.badges);
         EXPECT_EQ(child<QLabel>(*page, "failedFilesHeading")->isVisible(),
@@ -185,7 +186,8 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
 
         ASSERT_TRUE(child<Card>(*page, "erasePanel")->isVisible());
         EXPECT_EQ(child<Card>(*page, "erasePanel")->title(), "Format Card?");
-        EXPECT_EQ(child<Card>(*page, "erasePanel")->heading()->color(), ColorRole::secondary);
+        EXPECT_EQ(child<SymbolLabel>(*child<Card>(*page, "erasePanel"), "heading")->color(),
+                  ColorRole::secondary);
         EXPECT_EQ(child<QLabel>(*page, "gateReason")->text(), expected.reason);
         EXPECT_EQ(textColor(child<QLabel>(*page, "gateReason")), themeColor(ColorRole::secondary));
         EXPECT_FALSE(child<QLabel>(*page, "formatStatus")->isVisible());
