@@ -29,15 +29,47 @@ std::filesystem::path testFFprobe() {
     return located(DITKit::FFmpegLocator().ffprobe(), "ffprobe");
 }
 
+std::filesystem::path makeMedia(const std::filesystem::path& output,
+                                const std::vector<std::string>& arguments) {
+    std::vector<std::string> all{"-v", "error", "-y"};
+    all.insert(all.end(), arguments.begin(), arguments.end());
+    all.push_back(output.string());
+    std::filesystem::create_directories(output.parent_path());
+    runTool(testFFmpeg(), all);
+    return output;
+}
+
+void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
+              int channels, int sampleRate) {
+    std::string bytes;
+    const auto put = [&](std::uint32_t value, int size) {
+        for (int i = 0; i < size; ++i) {
+            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+        }
+    };
+    const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
+    bytes += "RIFF";
+    put(36 + dataSize, 4);
+    bytes += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2); // PCM
+    put(static_cast<std::uint32_t>(channels), 2);
+    put(static_cast<std::uint32_t>(sampleRate), 4);
+    put(static_cast<std::uint32_t>(sampleRate * channels * 2), 4);
+    put(static_cast<std::uint32_t>(channels * 2), 2);
+    put(16, 2);
+    bytes += "data";
+    put(dataSize, 4);
+    for (auto sample : samples) {
+        put(static_cast<std::uint16_t>(sample), 2);
+    }
+    writeFile(path, bytes);
+}
+
 void makeClip(const std::filesystem::path& path, const ClipSpec& spec) {
     const auto seconds = DITKit::formatShortest(spec.seconds);
     std::vector<std::string> arguments{
-        "-v",
-        "error",
-        "-y",
-        "-f",
-        "lavfi",
-        "-i",
+        "-f", "lavfi", "-i",
         "testsrc=size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
             ":rate=" + std::to_string(spec.frameRate) + ":duration=" + seconds};
     if (spec.audio) {
@@ -46,9 +78,8 @@ void makeClip(const std::filesystem::path& path, const ClipSpec& spec) {
                           "sine=frequency=440:sample_rate=48000:duration=" + seconds, "-c:a",
                           spec.audioCodec});
     }
-    arguments.insert(arguments.end(), {"-c:v", spec.videoCodec, path.string()});
-    std::filesystem::create_directories(path.parent_path());
-    runTool(testFFmpeg(), arguments);
+    arguments.insert(arguments.end(), {"-c:v", spec.videoCodec});
+    makeMedia(path, arguments);
 }
 
 std::vector<std::string> probeEntries(const std::filesystem::path& file,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -18,6 +19,15 @@ struct ClipSpec {
     std::string videoCodec = "mpeg4";
     std::string audioCodec = "pcm_s16le";
 };
+
+/// Runs the test ffmpeg with "-v error -y", `arguments` and `output` (any
+/// fixture ffmpeg can draw) and returns `output`; fails the test when ffmpeg fails.
+std::filesystem::path makeMedia(const std::filesystem::path& output,
+                                const std::vector<std::string>& arguments);
+
+/// A canonical 16-bit PCM WAV file of interleaved `samples`, written by the test itself.
+void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
+              int channels, int sampleRate);
 
 /// Writes the clip (replacing a file of that name); fails the test when ffmpeg fails.
 void makeClip(const std::filesystem::path& path, const ClipSpec& spec = {});

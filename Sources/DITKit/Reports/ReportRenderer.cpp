@@ -2,7 +2,6 @@
 
 #include "DITKit/Reports/PDFTypesetter.h"
 #include "DITKit/Reports/ReportLayout.h"
-#include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/FileWriting.h"
 #include "DITKit/Support/TextJoin.h"
 
@@ -34,11 +33,7 @@ std::string csvLine(const std::vector<std::string>& cells) {
 std::vector<std::filesystem::path>
 ReportRenderer::write(const Report& report, const std::filesystem::path& directory,
                       const std::set<std::string>& formats) const {
-    std::error_code error;
-    std::filesystem::create_directories(directory, error);
-    if (error) {
-        throw FileSystemError(error.value(), directory);
-    }
+    createDirectories(directory);
     std::vector<std::filesystem::path> written;
     if (formats.count("pdf")) {
         const auto path = directory / (report.fileBase() + ".pdf");

@@ -58,4 +58,17 @@ std::size_t FileReader::read(std::int64_t offset, char* into, std::size_t count)
     return done;
 }
 
+std::string readWholeFile(const std::filesystem::path& path) {
+    const auto reader = FileReader::open(path);
+    return reader.read(0, static_cast<std::size_t>(reader.size()));
+}
+
+std::optional<std::string> readWholeFileIfPossible(const std::filesystem::path& path) {
+    try {
+        return readWholeFile(path);
+    } catch (const FileSystemError&) {
+        return std::nullopt;
+    }
+}
+
 } // namespace DITKit

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace DITKit {
@@ -41,5 +42,12 @@ private:
     FileDescriptor fd_;
     std::int64_t size_;
 };
+
+/// The whole content of a file. Throws FileSystemError.
+std::string readWholeFile(const std::filesystem::path& path);
+
+/// The whole content of a file, or absent when it cannot be read (a tool's
+/// log that counts as empty when it is gone).
+std::optional<std::string> readWholeFileIfPossible(const std::filesystem::path& path);
 
 } // namespace DITKit

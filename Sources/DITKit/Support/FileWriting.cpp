@@ -104,4 +104,12 @@ void syncFolder(const std::filesystem::path& folder) {
     }
 }
 
+void createDirectories(const std::filesystem::path& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error) {
+        throw FileSystemError(error.value(), folder);
+    }
+}
+
 } // namespace DITKit

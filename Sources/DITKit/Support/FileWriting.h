@@ -36,4 +36,8 @@ void replaceFileDurably(const std::filesystem::path& path,
 /// the drive. Throws FileSystemError.
 void syncFolder(const std::filesystem::path& folder);
 
+/// Creates `folder` and any missing parents; an existing folder is fine.
+/// Throws FileSystemError.
+void createDirectories(const std::filesystem::path& folder);
+
 } // namespace DITKit

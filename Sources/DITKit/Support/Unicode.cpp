@@ -107,35 +107,6 @@ std::string utf8WithReplacements(std::string_view bytes) {
     return text;
 }
 
-std::string_view trimmedWhitespace(std::string_view text) {
-    const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-    const auto length = static_cast<std::int32_t>(text.size());
-    const auto isSpace = [](UChar32 c) {
-        return c >= 0 && u_isUWhiteSpace(c) != 0;
-    };
-    std::int32_t start = 0;
-    while (start < length) {
-        std::int32_t next = start;
-        UChar32 c;
-        U8_NEXT(bytes, next, length, c);
-        if (!isSpace(c)) {
-            break;
-        }
-        start = next;
-    }
-    std::int32_t end = length;
-    while (end > start) {
-        std::int32_t previous = end;
-        UChar32 c;
-        U8_PREV(bytes, start, previous, c);
-        if (!isSpace(c)) {
-            break;
-        }
-        end = previous;
-    }
-    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
-}
-
 std::string canonicalComposition(std::string_view text) {
     if (!isValidUTF8(text)) {
         return std::string(text);
@@ -181,6 +152,46 @@ std::string lowercased(std::string_view text) {
     return caseMapped(text, &icu::UnicodeString::toLower);
 }
 
+namespace {
+
+/// `text` with the code points that `isTrimmed` accepts taken off both ends.
+template <class Predicate>
+std::string_view trimmed(std::string_view text, Predicate isTrimmed) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    int32_t start = 0;
+    while (start < length) {
+        int32_t next = start;
+        UChar32 c;
+        U8_NEXT(bytes, next, length, c);
+        if (c < 0 || !isTrimmed(c)) {
+            break;
+        }
+        start = next;
+    }
+    int32_t end = length;
+    while (end > start) {
+        int32_t previous = end;
+        UChar32 c;
+        U8_PREV(bytes, start, previous, c);
+        if (c < 0 || !isTrimmed(c)) {
+            break;
+        }
+        end = previous;
+    }
+    return text.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(end - start));
+}
+
+} // namespace
+
+std::string_view trimmedWhitespace(std::string_view text) {
+    return trimmed(text, [](UChar32 c) { return u_isUWhiteSpace(c) != 0; });
+}
+
+std::string_view trimmedBlanks(std::string_view text) {
+    return trimmed(text, [](UChar32 c) { return u_isblank(c) != 0; });
+}
+
 std::vector<std::string_view> graphemes(std::string_view text) {
     std::vector<std::string_view> pieces;
     walkCharacters(text, [&](icu::BreakIterator& breaks) {
@@ -211,6 +222,37 @@ std::string_view lastGraphemes(std::string_view text, std::size_t count) {
         }
     });
     return text.substr(start);
+}
+
+std::vector<std::string_view> nonEmptyLines(std::string_view text) {
+    static constexpr std::string_view breaks[]{"\n",     "\v",     "\f",    "\r",
+                                               "\u0085", "\u2028", "\u2029"};
+    const auto breakLengthAt = [&](std::size_t at) -> std::size_t {
+        for (auto lineBreak : breaks) {
+            if (text.substr(at, lineBreak.size()) == lineBreak) {
+                return lineBreak.size();
+            }
+        }
+        return 0;
+    };
+    std::vector<std::string_view> lines;
+    std::size_t start = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const auto length = breakLengthAt(at);
+        if (length == 0) {
+            ++at;
+            continue;
+        }
+        if (at > start) {
+            lines.push_back(text.substr(start, at - start));
+        }
+        at += length;
+        start = at;
+    }
+    if (text.size() > start) {
+        lines.push_back(text.substr(start));
+    }
+    return lines;
 }
 
 std::string codePointSortKey(std::string_view text) {

@@ -20,10 +20,6 @@ std::string utf8TextOrEmpty(std::string bytes);
 /// (the replacement character), as a text read from a file is decoded.
 std::string utf8WithReplacements(std::string_view bytes);
 
-/// `text` without the white space and line breaks (Unicode White_Space) at
-/// both ends. Ill-formed bytes count as text.
-std::string_view trimmedWhitespace(std::string_view text);
-
 /// Canonical composition (NFC); text that is not valid UTF-8 comes back unchanged.
 std::string canonicalComposition(std::string_view text);
 
@@ -35,6 +31,14 @@ std::string uppercased(std::string_view text);
 /// text that is not valid UTF-8 comes back unchanged.
 std::string lowercased(std::string_view text);
 
+/// `text` without the white space and line breaks (Unicode White_Space) at
+/// both ends. Ill-formed bytes count as text.
+std::string_view trimmedWhitespace(std::string_view text);
+
+/// `text` without the blanks and tabs (horizontal white space: tab and the
+/// space separators) at both ends; line breaks stay.
+std::string_view trimmedBlanks(std::string_view text);
+
 /// The characters as the user sees them (extended grapheme clusters), as
 /// slices of `text`; an ill-formed byte counts as one character.
 std::vector<std::string_view> graphemes(std::string_view text);
@@ -45,6 +49,10 @@ std::size_t graphemeCount(std::string_view text);
 /// The last `count` characters as the user sees them (all of `text` when it
 /// has fewer), found from the end, so a long text is not walked whole.
 std::string_view lastGraphemes(std::string_view text, std::size_t count);
+
+/// The pieces of `text` between line breaks of any kind (LF, VT, FF, CR,
+/// NEL, LS, PS; CR LF counts once), the empty ones left out.
+std::vector<std::string_view> nonEmptyLines(std::string_view text);
 
 /// The key that orders texts by Unicode code points after canonical
 /// composition: the NFC text itself (UTF-8 bytes sort in code-point order),

@@ -17,15 +17,6 @@
 namespace DITKit {
 namespace {
 
-std::string_view trimmedOfWhiteSpace(std::string_view text) {
-    constexpr std::string_view whiteSpace = " \t\n\r\v\f";
-    const auto first = text.find_first_not_of(whiteSpace);
-    if (first == std::string_view::npos) {
-        return {};
-    }
-    return text.substr(first, text.find_last_not_of(whiteSpace) - first + 1);
-}
-
 std::optional<double> number(const std::map<std::string, std::string>& values,
                              const std::string& key) {
     const auto found = values.find(key);
@@ -78,7 +69,7 @@ double Transcoder::probeDuration(const std::filesystem::path& clip) const {
     request.standardOutput = ProcessOutput::capture();
     // The exit status is not looked at: the output alone decides.
     const auto output = utf8TextOrEmpty(runProcess(request).standardOutput);
-    if (const auto seconds = parseDouble(trimmedOfWhiteSpace(output))) {
+    if (const auto seconds = parseDouble(trimmedWhitespace(output))) {
         return *seconds;
     }
     throw TranscodeError::probeFailed("no duration for " + clip.filename().string());

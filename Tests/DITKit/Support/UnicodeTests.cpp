@@ -86,3 +86,19 @@ TEST(Regex, OptionsGroupsAndRepeatedMatches) {
     const auto word = Regex::compile("sc(?:ene)?\\s*([0-9]+[a-z]?)\\b", {.caseInsensitive = true});
     EXPECT_EQ((*word->firstMatch("SCENE 12B take 3"))[1], "12B");
 }
+
+TEST(Unicode, TrimmingLowerCasingAndLines) {
+    EXPECT_EQ(trimmedWhitespace(" \t\n\u00A0\u2003 Hello there \r\n\u3000"), "Hello there");
+    EXPECT_EQ(trimmedWhitespace("   "), "");
+    EXPECT_EQ(trimmedWhitespace("\xff "), "\xff"); // an ill-formed byte is text
+    EXPECT_EQ(trimmedBlanks(" \t SCENE \u00A0"), "SCENE");
+    EXPECT_EQ(trimmedBlanks("\nSCENE\n"), "\nSCENE\n"); // line breaks stay
+
+    EXPECT_EQ(lowercased("[DRUMS] \u00C9T\u00C9"), "[drums] \u00E9t\u00E9");
+    EXPECT_EQ(lowercased("I"), "i"); // not the Turkish dotless i
+
+    const std::vector<std::string_view> lines{"a", "b", " ", "c", "d", "e", "f"};
+    EXPECT_EQ(nonEmptyLines("a\r\nb\n\n \vc\fd\u0085e\u2028f\u2029"), lines);
+    EXPECT_TRUE(nonEmptyLines("").empty());
+    EXPECT_TRUE(nonEmptyLines("\n\r\n").empty());
+}
