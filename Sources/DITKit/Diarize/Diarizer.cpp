@@ -12,19 +12,12 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
-#include <unistd.h>
 
 namespace DITKit {
 namespace {
 
 /// The end of the script's log that a failure quotes.
 constexpr std::size_t errorTailCharacters = 400;
-
-/// Removes the scratch script however the run ends.
-struct RemovedAtEnd {
-    std::filesystem::path path;
-    ~RemovedAtEnd() { ::unlink(path.c_str()); }
-};
 
 std::vector<std::string_view> fieldsBetweenBlanks(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -111,13 +104,13 @@ std::vector<DiarizedTurn> Diarizer::run(const std::filesystem::path& wav,
         throw DiarizeError::inputNotFound(wav);
     }
 
-    const RemovedAtEnd script{scratchPath("ravuvovu-reda-", ".py")};
-    replaceFileDurably(script.path, helperSource);
+    const RemovedAtScopeEnd script(scratchPath("ravuvovu-reda-", ".py"));
+    replaceFileDurably(script.path(), helperSource);
     const auto log = ScratchFile::create("ravuvovu-reda-", ".log");
 
     ProcessRequest request;
     request.executable = *python;
-    request.arguments = {script.path.string(),
+    request.arguments = {script.path().string(),
                          DiarizationModels::segmentation().string(),
                          DiarizationModels::embedding().string(),
                          wav.string(),
