@@ -1,0 +1,207 @@
+#include "DITKit/Transcribe/TranscribeError.h"
+#include "DITKit/Vision/OpenCVTesseractDetector.h"
+#include "DITKit/Vision/SlateParser.h"
+#include "DITKit/Vision/SlateReader.h"
+#include "FakeDetector.h"
+#include "TestSupport/MediaClips.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace DITKit;
+namespace fs = std::filesystem;
+
+namespace {
+
+using Fields = std::vector<std::pair<std::string, std::optional<std::string>>>;
+
+Fields fieldsOf(const SlateInfo& slate) {
+    return {{"production", slate.production},
+            {"roll", slate.roll},
+            {"scene", slate.scene},
+            {"take", slate.take},
+            {"director", slate.director},
+            {"camera", slate.camera},
+            {"date", slate.date},
+            {"fps", slate.fps}};
+}
+
+/// The eight fields with the given ones present.
+Fields expected(std::map<std::string, std::string> present) {
+    Fields fields = fieldsOf(SlateInfo{});
+    for (auto& [name, value] : fields) {
+        if (auto found = present.find(name); found != present.end()) {
+            value = found->second;
+        }
+    }
+    return fields;
+}
+
+PictureDetector::TextObservation line(double top, std::string text) {
+    return {{0.1, top - 0.1, 0.8, 0.1}, {std::move(text)}};
+}
+
+} // namespace
+
+TEST(SlateParser, ReadsTheFieldsAsThePatternsGiveThem) {
+    const struct {
+        std::vector<std::string> lines;
+        std::map<std::string, std::string> fields;
+    } cases[]{
+        {{"SCENE 12A", "TAKE 3", "ROLL A001"}, {{"scene", "12A"}, {"take", "3"}, {"roll", "A001"}}},
+        {{"scene 5", "tk 2"}, {{"scene", "5"}, {"take", "2"}}}, // the value keeps its case
+        {{"sc 7b"}, {{"scene", "7b"}}},
+        {{"SCENE", "14"}, {{"scene", "14"}}}, // the value on the next line
+        // The take's own pattern reads "TK 4B" (and "TAKE: 9"), the leftmost
+        // take in the text; the combined pattern then fills only the scene.
+        {{"SC/TK 4B-2"}, {{"scene", "4B"}, {"take", "4B"}}},
+        {{"SC/TK 4B-2", "TAKE 7"}, {{"scene", "4B"}, {"take", "4B"}}},
+        {{"TAKE 7", "SC/TK 4B-2"}, {{"scene", "4B"}, {"take", "7"}}},
+        {{"SCENE/TAKE: 9/4"}, {{"scene", "9"}, {"take", "9"}}},
+        {{"SC/TK/ 12-3"}, {{"scene", "12"}, {"take", "3"}}},
+        {{"23.976 FPS"}, {{"fps", "23.976"}}},
+        {{"25P"}, {{"fps", "25"}}},
+        {{"FPS: 24"}, {{"fps", "24"}}},
+        {{"FRAME RATE 48"}, {{"fps", "48"}}},
+        {{"DATE: 2024-03-12"}, {{"date", "2024-03-12"}}},
+        {{"shot 12/03/2024 at night"}, {{"date", "12/03/2024"}}},
+        {{"DIRECTOR: Jane Smith-Lee", "CAMERA Kim"},
+         {{"director", "Jane Smith-Lee"}, {"camera", "Kim"}}},
+        {{"DIR: " + std::string(60, 'x')}, {{"director", std::string(41, 'x')}}},
+        {{"DP: R. Deakins"}, {{"camera", "R. Deakins"}}},
+        {{"PROD: Ash Valley", "ROLL: B12"}, {{"production", "Ash Valley"}, {"roll", "B12"}}},
+        {{"TITLE The Long Night"}, {{"production", "The Long Night"}}},
+        {{"CAM ROLL #A7"}, {{"roll", "A7"}}},
+        {{"hello", "world"}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& text : c.lines) {
+            shown += "[" + text + "]";
+        }
+        EXPECT_EQ(fieldsOf(SlateParser::parse(c.lines)), expected(c.fields)) << shown;
+    }
+}
+
+TEST(SlateParser, RawLinesAreTheCleanedLines) {
+    const auto slate = SlateParser::parse({"  SCENE 12A\t", "", " \t ", "TAKE  3"});
+    EXPECT_EQ(slate.rawLines, (std::vector<std::string>{"SCENE 12A", "TAKE  3"}));
+    EXPECT_EQ(slate.fieldCount(), 2);
+    EXPECT_TRUE(SlateParser::parse({}).rawLines.empty());
+}
+
+namespace {
+
+class SlateReaderTest : public ::testing::Test {
+protected:
+    TestSupport::TemporaryFolder folder;
+    fs::path temporary = folder / "tmp";
+    std::optional<TestSupport::ScopedEnvironmentVariable> tmpdir;
+
+    void SetUp() override {
+        fs::create_directories(temporary);
+        tmpdir.emplace("TMPDIR", temporary.string());
+    }
+
+    /// A white clip with a key frame every second, so that grabs seek fast.
+    fs::path clip(const std::string& name, double seconds, const std::string& filter = "",
+                  const std::string& size = "320x180") {
+        std::vector<std::string> arguments{
+            "-f", "lavfi", "-i", "color=c=white:s=" + size + ":r=25:d=" + std::to_string(seconds),
+            "-g", "25"};
+        if (!filter.empty()) {
+            arguments.insert(arguments.end(), {"-vf", filter});
+        }
+        return TestSupport::makeMedia(folder / name, arguments);
+    }
+};
+
+} // namespace
+
+TEST_F(SlateReaderTest, KeepsTheFirstFrameWithTheMostFields) {
+    const auto source = clip("head.mov", 10);
+    auto detector = std::make_shared<TestSupport::FakeDetector>();
+    int frame = 0;
+    // Frames yield 0, 2, 4, 4 (other scene), 1 fields; then nothing.
+    detector->text = [&](const Image&) -> std::vector<PictureDetector::TextObservation> {
+        switch (frame++) {
+        case 1:
+            return {line(0.9, "SCENE 1"), line(0.7, "TAKE 1")};
+        case 2:
+            return {line(0.9, "SCENE 2"), line(0.7, "TAKE 2"), line(0.5, "ROLL A2"),
+                    line(0.3, "25 FPS")};
+        case 3:
+            return {line(0.9, "SCENE 3"), line(0.7, "TAKE 3"), line(0.5, "ROLL A3"),
+                    line(0.3, "24 FPS")};
+        case 4:
+            return {line(0.9, "TAKE 4")};
+        default:
+            return {line(0.9, "no fields here")};
+        }
+    };
+    const SlateReader reader(FrameGrabber{}, VisionAnalyzer(detector));
+    const auto slate = reader.read(source, 10, 8, {});
+    ASSERT_TRUE(slate);
+    EXPECT_EQ(slate->scene, "2");
+    EXPECT_EQ(slate->fps, "25");
+    EXPECT_EQ(slate->rawLines,
+              (std::vector<std::string>{"SCENE 2", "TAKE 2", "ROLL A2", "25 FPS"}));
+    EXPECT_EQ(detector->textCalls, 8);
+    EXPECT_TRUE(fs::is_empty(temporary));
+
+    // A cancel before the third frame keeps the best so far.
+    frame = 0;
+    int polls = 0;
+    EXPECT_EQ(reader.read(source, 10, 8, [&] { return ++polls > 2; })->scene, "1");
+
+    // Samples past the end of a short clip fail to grab and are skipped.
+    frame = 1;
+    detector->textCalls = 0;
+    const auto shortClip = clip("short.mov", 1);
+    EXPECT_EQ(reader.read(shortClip, 10, 8, {})->scene, "1");
+    EXPECT_EQ(detector->textCalls, 1);
+
+    frame = 10;
+    EXPECT_EQ(reader.read(source, 10, 8, {}), std::nullopt);
+    EXPECT_TRUE(fs::is_empty(temporary));
+
+    try {
+        SlateReader(
+            FrameGrabber(FFmpegLocator([](const std::string&) { return std::nullopt; }, {})),
+            VisionAnalyzer(detector))
+            .read(source, 10, 8, {});
+        FAIL() << "no ffmpeg";
+    } catch (const TranscribeError& error) {
+        EXPECT_EQ(error.kind(), TranscribeError::Case::ffmpegNotFound);
+    }
+}
+
+TEST_F(SlateReaderTest, ReadsARealSlateWithTesseract) {
+    const std::string font = "fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const auto text = [&](const std::string& words, int y) {
+        return "drawtext=" + font + ":fontsize=56:fontcolor=black:x=80:y=" + std::to_string(y) +
+               ":text='" + words + "'";
+    };
+    const auto source = clip(
+        "slate.mov", 2,
+        text("SCENE 14B", 60) + "," + text("TAKE 7", 200) + "," + text("ROLL A2", 340), "960x540");
+    const auto slate = SlateReader().read(source, 2, 2, {});
+    ASSERT_TRUE(slate);
+    EXPECT_EQ(slate->scene, "14B");
+    EXPECT_EQ(slate->take, "7");
+    EXPECT_EQ(slate->roll, "A2");
+    EXPECT_EQ(slate->rawLines, (std::vector<std::string>{"SCENE 14B", "TAKE 7", "ROLL A2"}));
+    EXPECT_TRUE(fs::is_empty(temporary));
+}
+
+TEST(OpenCVTesseractDetector, AnEmptyPictureHoldsNobodyAndNoText) {
+    OpenCVTesseractDetector detector;
+    Image blank{1920, 1080, std::vector<std::uint8_t>(1920 * 1080 * 3, 128)};
+    const auto found = detector.detectPeopleAndFaces(blank);
+    EXPECT_TRUE(found.people.empty());
+    EXPECT_EQ(found.faceCount, 0);
+    EXPECT_TRUE(detector.recognizeText(blank).empty());
+    EXPECT_TRUE(detector.detectPeopleAndFaces(Image{}).people.empty());
+    EXPECT_TRUE(detector.recognizeText(Image{}).empty());
+}
