@@ -44,6 +44,9 @@ public:
     void duplicate(int source, int target) {
         check(posix_spawn_file_actions_adddup2(&actions_, source, target), executable_);
     }
+    void changeDirectory(const std::filesystem::path& folder) {
+        check(posix_spawn_file_actions_addchdir_np(&actions_, folder.c_str()), executable_);
+    }
     const posix_spawn_file_actions_t* get() const { return &actions_; }
 
 private:
@@ -131,6 +134,9 @@ ChildProcess::ChildProcess(const ProcessRequest& request)
     FileActions actions(executable_);
     SpawnAttributes attributes(executable_);
     actions.openNullDevice(STDIN_FILENO, O_RDONLY);
+    if (!request.workingDirectory.empty()) {
+        actions.changeDirectory(request.workingDirectory);
+    }
     Pipe outputPipe, errorPipe;
     FileDescriptor outputFile, errorFile;
     routeOutput(request.standardOutput, STDOUT_FILENO, actions, outputPipe, outputFile,

@@ -44,6 +44,8 @@ struct ProcessRequest {
     std::vector<std::string> arguments;
     ProcessOutput standardOutput = ProcessOutput::discard();
     ProcessOutput standardError = ProcessOutput::discard();
+    /// The folder the tool starts in; empty: the caller's own.
+    std::filesystem::path workingDirectory;
     /// Asked before every read of a captured stream and every `pollInterval`
     /// while the child runs; when it answers true the child gets SIGTERM and
     /// the runner waits for it to end.

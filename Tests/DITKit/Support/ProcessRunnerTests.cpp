@@ -85,6 +85,18 @@ TEST(ProcessRunner, StandardInputIsTheNullDevice) {
     EXPECT_EQ(result.standardOutput, "");
 }
 
+TEST(ProcessRunner, StartsInTheWorkingDirectoryAsked) {
+    TestSupport::TemporaryFolder folder;
+    auto request = shell("pwd");
+    request.standardOutput = ProcessOutput::capture();
+    request.workingDirectory = folder.path();
+    EXPECT_EQ(runProcess(request).standardOutput, folder.path().string() + "\n");
+
+    request.workingDirectory = folder / "missing";
+    EXPECT_THROW(runProcess(request), FileSystemError);
+    expectNoChildren();
+}
+
 TEST(ProcessRunner, ReadsLargeOutputOnBothPipesWithoutDeadlock) {
     auto request = shell("head -c 3000000 /dev/zero; head -c 5000000 /dev/zero >&2; echo end");
     request.standardOutput = ProcessOutput::capture();
