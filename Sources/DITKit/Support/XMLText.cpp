@@ -42,10 +42,13 @@ bool xmlCanCarry(std::string_view text) {
 }
 
 std::string xmlEscaped(std::string_view text, XMLEscapes escapes) {
-    const bool percentForm = !xmlCanCarry(text);
+    const bool percentForm = !escapes.leaveOutUncarriable && !xmlCanCarry(text);
     std::string out;
     out.reserve(text.size());
     forEachCharacter(text, [&](std::string_view bytes, bool carriable) {
+        if (!carriable && escapes.leaveOutUncarriable) {
+            return;
+        }
         if (!carriable) {
             for (const char byte : bytes) {
                 out += '%';
