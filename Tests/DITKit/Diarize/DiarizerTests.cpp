@@ -1,5 +1,6 @@
 #include "DITKit/Diarize/DiarizeError.h"
 #include "DITKit/Diarize/Diarizer.h"
+#include "DITKit/Diarize/SherpaStub.h"
 #include "TestSupport/MediaClips.h"
 #include "TestSupport/TestSupport.h"
 
@@ -9,51 +10,6 @@ using namespace DITKit;
 namespace fs = std::filesystem;
 
 namespace {
-
-/// Stands in for the sherpa-onnx package: keeps what the script configured
-/// and the samples it was handed (as JSON in $STUB_RECORD), and answers the
-/// segments of $STUB_SEGMENTS ("start end speaker;…") in the order given.
-constexpr const char* stubPackage = R"(import json, os
-
-class _Config:
-    def __init__(self, **settings):
-        self.settings = settings
-
-    def describe(self):
-        return {k: v.describe() if isinstance(v, _Config) else v for k, v in self.settings.items()}
-
-class OfflineSpeakerDiarizationConfig(_Config): pass
-class OfflineSpeakerSegmentationModelConfig(_Config): pass
-class OfflineSpeakerSegmentationPyannoteModelConfig(_Config): pass
-class SpeakerEmbeddingExtractorConfig(_Config): pass
-class FastClusteringConfig(_Config): pass
-
-class _Segment:
-    def __init__(self, start, end, speaker):
-        self.start, self.end, self.speaker = start, end, speaker
-
-class _Result:
-    def __init__(self, segments):
-        self.segments = segments
-
-    def sort_by_start_time(self):
-        return self.segments
-
-class OfflineSpeakerDiarization:
-    def __init__(self, config):
-        self.config = config
-
-    def process(self, samples):
-        with open(os.environ["STUB_RECORD"], "w") as record:
-            json.dump({"config": self.config.describe(), "dtype": str(samples.dtype),
-                       "samples": [float(s) for s in samples[:8]], "count": len(samples)}, record)
-        segments = []
-        for item in os.environ.get("STUB_SEGMENTS", "").split(";"):
-            if item:
-                start, end, speaker = item.split()
-                segments.append(_Segment(float(start), float(end), int(speaker)))
-        return _Result(segments)
-)";
 
 class DiarizerTest : public ::testing::Test {
 protected:
@@ -67,7 +23,8 @@ protected:
         tmpdir.emplace("TMPDIR", temporary.string());
         dataHome.emplace("XDG_DATA_HOME", (root / "data").string());
         python.emplace("BRENLO_PYTHON", "/usr/bin/python3");
-        TestSupport::writeFile(root / "stub" / "sherpa_onnx" / "__init__.py", stubPackage);
+        TestSupport::writeFile(root / "stub" / "sherpa_onnx" / "__init__.py",
+                               TestSupport::sherpaStubPackage);
         pythonPath.emplace("PYTHONPATH", (root / "stub").string());
         record.emplace("STUB_RECORD", (root / "record.json").string());
     }

@@ -1,7 +1,7 @@
 #include "DITKit/Vision/AppearanceAnalyzer.h"
+#include "DITKit/Vision/FakeDetector.h"
 #include "DITKit/Vision/PeopleCounter.h"
 #include "DITKit/Vision/SampleTimes.h"
-#include "FakeDetector.h"
 #include "TestSupport/MediaClips.h"
 #include "TestSupport/TestSupport.h"
 

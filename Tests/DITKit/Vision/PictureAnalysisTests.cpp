@@ -1,8 +1,8 @@
 #include "DITKit/Transcribe/TranscribeError.h"
 #include "DITKit/Vision/ColorNamer.h"
+#include "DITKit/Vision/FakeDetector.h"
 #include "DITKit/Vision/FrameGrabber.h"
 #include "DITKit/Vision/VisionAnalyzer.h"
-#include "FakeDetector.h"
 #include "TestSupport/MediaClips.h"
 #include "TestSupport/TestSupport.h"
 

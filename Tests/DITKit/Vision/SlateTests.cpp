@@ -1,8 +1,8 @@
 #include "DITKit/Transcribe/TranscribeError.h"
+#include "DITKit/Vision/FakeDetector.h"
 #include "DITKit/Vision/OpenCVTesseractDetector.h"
 #include "DITKit/Vision/SlateParser.h"
 #include "DITKit/Vision/SlateReader.h"
-#include "FakeDetector.h"
 #include "TestSupport/MediaClips.h"
 #include "TestSupport/TestSupport.h"
 
