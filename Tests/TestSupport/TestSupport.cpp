@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
@@ -53,6 +54,12 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
     }
 }
 
+ScratchSpace::ScratchSpace() : tmpdir_("TMPDIR", folder_.path().string()) {}
+
+bool ScratchSpace::isEmpty() const {
+    return std::filesystem::is_empty(folder_.path());
+}
+
 void writeFile(const std::filesystem::path& path, std::string_view bytes) {
     if (path.has_parent_path()) {
         std::filesystem::create_directories(path.parent_path());
@@ -72,13 +79,18 @@ std::string readFile(const std::filesystem::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-std::vector<std::string> readLines(const std::filesystem::path& path) {
+std::vector<std::string> linesOf(const std::string& text) {
     std::vector<std::string> lines;
-    std::ifstream in(path);
-    for (std::string line; std::getline(in, line);) {
-        lines.push_back(line);
+    for (std::size_t at = 0; at < text.size();) {
+        const auto feed = std::min(text.find('\n', at), text.size());
+        lines.push_back(text.substr(at, feed - at));
+        at = feed + 1;
     }
     return lines;
+}
+
+std::vector<std::string> readLines(const std::filesystem::path& path) {
+    return std::filesystem::exists(path) ? linesOf(readFile(path)) : std::vector<std::string>{};
 }
 
 void writeScript(const std::filesystem::path& path, std::string_view body) {

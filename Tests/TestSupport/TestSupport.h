@@ -35,6 +35,10 @@ void writeFile(const std::filesystem::path& path, std::string_view bytes);
 /// The whole content of a file.
 std::string readFile(const std::filesystem::path& path);
 
+/// The lines of a tool's output (each ended by a line feed, the last one
+/// perhaps not), without their line feeds.
+std::vector<std::string> linesOf(const std::string& text);
+
 /// The lines of a file (a fake tool's log), without their line breaks; none
 /// when the file does not exist.
 std::vector<std::string> readLines(const std::filesystem::path& path);
@@ -63,6 +67,21 @@ public:
 private:
     std::string name_;
     std::optional<std::string> previous_;
+};
+
+/// TMPDIR pointed at a fresh, empty folder until the end of the scope, so a
+/// test sees which scratch items the engine leaves behind.
+class ScratchSpace {
+public:
+    ScratchSpace();
+
+    const std::filesystem::path& path() const noexcept { return folder_.path(); }
+    /// Nothing is left in it.
+    bool isEmpty() const;
+
+private:
+    TemporaryFolder folder_;
+    ScopedEnvironmentVariable tmpdir_;
 };
 
 /// Sets the process's time zone (the TZ variable), e.g. "UTC".

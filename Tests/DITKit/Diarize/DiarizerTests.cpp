@@ -14,13 +14,11 @@ namespace {
 class DiarizerTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder root;
-    fs::path temporary = root / "tmp";
-    std::optional<TestSupport::ScopedEnvironmentVariable> tmpdir, dataHome, python, pythonPath,
-        record, segments;
+    TestSupport::ScratchSpace scratch;
+    std::optional<TestSupport::ScopedEnvironmentVariable> dataHome, python, pythonPath, record,
+        segments;
 
     void SetUp() override {
-        fs::create_directories(temporary);
-        tmpdir.emplace("TMPDIR", temporary.string());
         dataHome.emplace("XDG_DATA_HOME", (root / "data").string());
         python.emplace("BRENLO_PYTHON", "/usr/bin/python3");
         TestSupport::writeFile(root / "stub" / "sherpa_onnx" / "__init__.py",
@@ -41,8 +39,6 @@ protected:
     }
 
     void answer(const std::string& text) { segments.emplace("STUB_SEGMENTS", text); }
-
-    bool scratchGone() const { return fs::is_empty(temporary); }
 };
 
 } // namespace
@@ -91,7 +87,7 @@ TEST_F(DiarizerTest, RunsTheRealScriptUnderPython) {
     expect(R"("dtype": "float32")");
     // 16-bit samples divided by 32768.
     expect(R"("samples": [0.0, 0.5, -1.0, 0.999969482421875, -0.5, 0.25], "count": 6)");
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     answer("");
     EXPECT_TRUE(Diarizer().run(wav(), {3, 0.0000001}).empty());
@@ -110,14 +106,14 @@ TEST_F(DiarizerTest, ArgumentsAsTheInterpreterReceivesThem) {
     Diarizer().run(audio, {2, 0.35});
     const auto arguments = TestSupport::readFile(root / "arguments");
     const auto scriptPath = arguments.substr(0, arguments.find('\n'));
-    EXPECT_EQ(fs::path(scriptPath).parent_path(), temporary);
+    EXPECT_EQ(fs::path(scriptPath).parent_path(), scratch.path());
     EXPECT_EQ(fs::path(scriptPath).filename().string().rfind("ravuvovu-reda-", 0), 0u);
     EXPECT_EQ(fs::path(scriptPath).extension(), ".py");
     EXPECT_EQ(arguments, scriptPath + "\n" + DiarizationModels::segmentation().string() + "\n" +
                              DiarizationModels::embedding().string() + "\n" + audio.string() +
                              "\n0.35\n2\n");
     EXPECT_EQ(TestSupport::readFile(root / "script.py"), Diarizer::helperSource);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(DiarizerTest, FailuresInTheirOrderAndWords) {
@@ -148,7 +144,7 @@ TEST_F(DiarizerTest, FailuresInTheirOrderAndWords) {
                          0),
               0u)
         << text;
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // Any other failure carries the last 400 characters of the log.
     const auto fake = root / "python3";
@@ -162,7 +158,7 @@ TEST_F(DiarizerTest, FailuresInTheirOrderAndWords) {
         tail += piece;
     }
     EXPECT_EQ(expectCase(DiarizeError::Case::failed, wav()), "Diarization failed (3):\n" + tail);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(DiarizerTest, FindsTheInterpreterByVariableThenFixedFolders) {

@@ -25,8 +25,10 @@ TEST(XMLText, EscapesWhatEachDocumentAsks) {
         {"tab and line feed stay", "a\tb\nc", {.quote = true, .carriageReturn = true}, "a\tb\nc"},
         {"a percent sign alone stays", "100%", {}, "100%"},
         {"other scripts stay", "Ünit — 東京 🎬", {}, "Ünit — 東京 🎬"},
-        {"uncarriable characters left out when asked", "bell\x07 100% \xff&\xef\xbf\xbe",
-         {.leaveOutUncarriable = true}, "bell 100% &amp;"},
+        {"uncarriable characters left out when asked",
+         "bell\x07 100% \xff&\xef\xbf\xbe",
+         {.leaveOutUncarriable = true},
+         "bell 100% &amp;"},
     };
     for (const auto& each : cases) {
         EXPECT_EQ(xmlEscaped(each.text, each.escapes), each.written) << each.name;

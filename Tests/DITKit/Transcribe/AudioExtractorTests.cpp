@@ -213,14 +213,7 @@ TEST_F(AudioExtractorTest, ArgumentListsAsFFmpegReceivesThem) {
          {"-y", "-i", clip, "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le", out + "/spk_All.wav"}},
     };
     const auto recordedArguments = [&] {
-        std::vector<std::string> lines;
-        std::string text = TestSupport::readFile(record);
-        for (std::size_t at = 0; at < text.size();) {
-            const auto feed = text.find('\n', at);
-            lines.push_back(text.substr(at, feed - at));
-            at = feed + 1;
-        }
-        return lines;
+        return TestSupport::readLines(record);
     };
     for (const auto& c : cases) {
         recorded.extract(c.track, clip, folder.path());

@@ -49,23 +49,12 @@ std::string python(const std::string& code, const std::vector<std::string>& argu
 class DocxWriterTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder folder;
-    fs::path temporary = folder / "tmp";
-    std::optional<TestSupport::ScopedEnvironmentVariable> tmpdir;
-
-    void SetUp() override {
-        fs::create_directories(temporary);
-        tmpdir.emplace("TMPDIR", temporary.string());
-    }
+    /// Scratch items land here, so the test sees what is left.
+    TestSupport::ScratchSpace scratch;
 
     std::vector<std::string> entries(const fs::path& document) {
-        std::vector<std::string> names;
-        const auto listing = TestSupport::runTool("/usr/bin/unzip", {"-Z1", document.string()});
-        for (std::size_t at = 0; at < listing.size();) {
-            const auto feed = listing.find('\n', at);
-            names.push_back(listing.substr(at, feed - at));
-            at = feed + 1;
-        }
-        return names;
+        return TestSupport::linesOf(
+            TestSupport::runTool("/usr/bin/unzip", {"-Z1", document.string()}));
     }
 
     std::string entry(const fs::path& document, const std::string& name) {
@@ -209,7 +198,7 @@ TEST_F(DocxWriterTest, ThePackageHoldsTheFiveEntries) {
     EXPECT_EQ(entry(document, "[Content_Types].xml"), DocxTranscriptWriter::contentTypes);
     EXPECT_EQ(entry(document, "_rels/.rels"), DocxTranscriptWriter::rootRels);
     EXPECT_EQ(entry(document, "word/document.xml"), DocxTranscriptWriter::documentXML(sample()));
-    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(scratch.isEmpty());
 
     // Writing again leaves exactly the second package, not a merge of both.
     Transcript second = sample();
@@ -223,7 +212,7 @@ TEST_F(DocxWriterTest, ThePackageHoldsTheFiveEntries) {
         beside.push_back(item.path().filename());
     }
     std::sort(beside.begin(), beside.end());
-    EXPECT_EQ(beside, (std::vector<fs::path>{"A001C003_transcript.docx", "tmp"}));
+    EXPECT_EQ(beside, std::vector<fs::path>{"A001C003_transcript.docx"});
 }
 
 TEST_F(DocxWriterTest, AFailedPackingLeavesTheOldDocument) {
@@ -240,18 +229,18 @@ TEST_F(DocxWriterTest, AFailedPackingLeavesTheOldDocument) {
                   "Could not write the transcript: zip failed (12) writing docx");
     }
     EXPECT_EQ(TestSupport::readFile(document), "the transcript of yesterday");
-    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(scratch.isEmpty());
     std::vector<fs::path> left;
     for (const auto& item : fs::directory_iterator(folder.path())) {
         left.push_back(item.path().filename());
     }
     std::sort(left.begin(), left.end());
-    EXPECT_EQ(left, (std::vector<fs::path>{"clip_transcript.docx", "tmp", "zip"}));
+    EXPECT_EQ(left, (std::vector<fs::path>{"clip_transcript.docx", "zip"}));
 
     // A destination in a folder that is not there is the file system's error.
     EXPECT_THROW(DocxTranscriptWriter().write(sample(), folder / "missing" / "x.docx"),
                  std::exception);
-    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(DocxWriterTest, WordProcessorsReadTheDocument) {

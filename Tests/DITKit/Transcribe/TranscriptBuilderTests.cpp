@@ -44,7 +44,7 @@ std::string whisperJSON(const std::vector<std::tuple<int, int, std::string>>& en
 class PipelineTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder root;
-    fs::path temporary = root / "tmp";
+    TestSupport::ScratchSpace scratch;
     fs::path models = root / "data" / "corvessa" / "models";
     std::vector<std::unique_ptr<TestSupport::ScopedEnvironmentVariable>> environment;
     std::shared_ptr<TestSupport::FakeDetector> detector =
@@ -57,8 +57,6 @@ protected:
     }
 
     void SetUp() override {
-        fs::create_directories(temporary);
-        set("TMPDIR", temporary.string());
         set("XDG_DATA_HOME", (root / "data").string());
         TestSupport::writeFile(models / "ggml-base.en.bin", "model");
         TestSupport::writeFile(models / "diarization" / "segmentation.onnx", "onnx");
@@ -108,8 +106,6 @@ protected:
         TranscriptBuilder builder(std::move(isCancelled), detector);
         return builder.run(made, [&](const TranscribeProgress& each) { reports.push_back(each); });
     }
-
-    bool scratchGone() const { return fs::is_empty(temporary); }
 };
 
 } // namespace
@@ -222,7 +218,7 @@ TEST_F(PipelineTest, SpeakerTracksEndToEnd) {
                                    {"-p", result.document.string(), "word/document.xml"}),
               DocxTranscriptWriter::documentXML(transcript));
     EXPECT_EQ(TestSupport::readFile(root / "whisper-calls"), "spk_Alice\nspk_Bob\n");
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // A second run replaces the document.
     lines("spk_Alice", {{0, 1000, "Again."}});
@@ -270,7 +266,7 @@ TEST_F(PipelineTest, AutomaticSpeakersEndToEnd) {
     EXPECT_NE(record.find(R"("num_clusters": 3, "threshold": 0.5)"), std::string::npos) << record;
     EXPECT_EQ(TestSupport::readFile(root / "whisper-calls"), "mix\n");
     EXPECT_EQ(result.transcript.appearances.at("Speaker 2").faceCount, 3);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // A number of speakers given: no people count.
     reports.clear();
@@ -289,7 +285,7 @@ TEST_F(PipelineTest, AutomaticSpeakersEndToEnd) {
     run(made);
     EXPECT_NE(TestSupport::readFile(root / "diarization.json").find(R"("num_clusters": -1)"),
               std::string::npos);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(PipelineTest, NoTurnsLeaveTheLinesWithoutSpeakers) {
@@ -325,7 +321,7 @@ TEST_F(PipelineTest, Cancellation) {
     }
     EXPECT_EQ(reports, std::vector<TranscribeProgress>{report(Phase::probing, std::nullopt, 0, 2)});
     EXPECT_FALSE(fs::exists(made.outputDirectory));
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // During the appearance sampling: the document is still written.
     reports.clear();
@@ -343,7 +339,7 @@ TEST_F(PipelineTest, Cancellation) {
                             [](const auto& each) { return each.phase == Phase::appearance; }),
               1);
     EXPECT_EQ(reports.back().phase, Phase::done);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(PipelineTest, ChecksComeFirstAndInOrder) {
@@ -371,7 +367,7 @@ TEST_F(PipelineTest, ChecksComeFirstAndInOrder) {
         expectCase(made, TranscribeError::Case::whisperNotFound);
     }
     EXPECT_TRUE(reports.empty());
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(PipelineTest, FailuresLeaveNoScratchBehind) {
@@ -385,12 +381,12 @@ TEST_F(PipelineTest, FailuresLeaveNoScratchBehind) {
         EXPECT_EQ(std::string(error.what()), "whisper-cli failed (2):\nmodel is corrupt");
     }
     EXPECT_FALSE(fs::exists(made.outputDirectory));
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     made.diarize = DiarizationOptions{2, 0.5};
     set("PYTHONPATH", (root / "nothing").string());
     EXPECT_THROW(run(made), DiarizeError);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(PipelineTest, StartTimecodes) {

@@ -25,13 +25,7 @@ protected:
     fs::path models = root / "models";
     std::map<std::string, std::string> variables;
     /// Scratch logs land here, so the test sees whether they are gone.
-    fs::path temporary = root / "tmp";
-    std::optional<TestSupport::ScopedEnvironmentVariable> tmpdir;
-
-    void SetUp() override {
-        fs::create_directories(temporary);
-        tmpdir.emplace("TMPDIR", temporary.string());
-    }
+    TestSupport::ScratchSpace scratch;
 
     WhisperLocator locator() const {
         auto copy = variables;
@@ -61,22 +55,7 @@ protected:
     }
 
     std::vector<std::string> recordedArguments() const {
-        std::vector<std::string> lines;
-        const auto text = TestSupport::readFile(root / "arguments");
-        for (std::size_t at = 0; at < text.size();) {
-            const auto feed = text.find('\n', at);
-            lines.push_back(text.substr(at, feed - at));
-            at = feed + 1;
-        }
-        return lines;
-    }
-
-    std::vector<fs::path> scratchLeft() const {
-        std::vector<fs::path> left;
-        for (const auto& entry : fs::directory_iterator(temporary)) {
-            left.push_back(entry.path());
-        }
-        return left;
+        return TestSupport::readLines(root / "arguments");
     }
 };
 
@@ -232,7 +211,7 @@ JSON)");
     EXPECT_EQ(recordedArguments(),
               WhisperTranscriber::arguments(chosen, wav, root / "scratch" / "spk_Ann"));
     EXPECT_FALSE(fs::exists(root / "scratch" / "spk_Ann.json"));
-    EXPECT_TRUE(scratchLeft().empty());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // An override is used as it is, and its own name chooses the language.
     const auto other = root / "big-model.bin";
@@ -267,7 +246,7 @@ TEST_F(WhisperTest, FailuresAndMissingPieces) {
         EXPECT_EQ(std::string(error.what()), "whisper-cli failed (1):\nline 13\nline 14\nline "
                                              "15\nline 16\nline 17\nline 18\nline 19\nline 20");
     }
-    EXPECT_TRUE(scratchLeft().empty());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // Success without the JSON file is the file system's not-found error.
     fakeTool("exit 0");
@@ -281,7 +260,7 @@ TEST_F(WhisperTest, FailuresAndMissingPieces) {
 
     fakeTool("echo '{\"transcription\": 1}' > \"$base.json\"");
     expectCase(WhisperTranscriber(std::nullopt, locator()), TranscribeError::Case::parseFailed);
-    EXPECT_TRUE(scratchLeft().empty());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(WhisperTest, ACancelStopsTheToolPromptly) {
@@ -309,5 +288,5 @@ TEST_F(WhisperTest, ACancelStopsTheToolPromptly) {
     button.join();
     EXPECT_LT(waited, std::chrono::milliseconds(300));
     EXPECT_GE(polls.load(), 2);
-    EXPECT_TRUE(scratchLeft().empty()) << "the log is removed";
+    EXPECT_TRUE(scratch.isEmpty()) << "the log is removed";
 }

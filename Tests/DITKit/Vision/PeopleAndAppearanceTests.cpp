@@ -19,29 +19,20 @@ FFmpegLocator noTools() {
     return FFmpegLocator([](const std::string&) { return std::nullopt; }, {});
 }
 
-/// Scratch items land in a folder of the test's own, so it sees what is left.
 class VisionFixture : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder folder;
-    fs::path temporary = folder / "tmp";
-    std::optional<TestSupport::ScopedEnvironmentVariable> tmpdir;
+    /// Scratch items land here, so the test sees what is left.
+    TestSupport::ScratchSpace scratch;
     std::shared_ptr<TestSupport::FakeDetector> detector =
         std::make_shared<TestSupport::FakeDetector>();
 
-    void SetUp() override {
-        fs::create_directories(temporary);
-        tmpdir.emplace("TMPDIR", temporary.string());
-    }
-
-    /// A clip whose frame number shows as its width is not possible, so the
-    /// fake tells frames apart by the order they are analysed in.
+    /// The fake detector tells the frames apart by the order it sees them in.
     fs::path clip(double seconds) {
         return TestSupport::makeMedia(
             folder / "clip.mov",
             {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25", "-t", std::to_string(seconds)});
     }
-
-    bool scratchGone() const { return fs::is_empty(temporary); }
 };
 
 } // namespace
@@ -87,7 +78,7 @@ TEST_F(VisionFixture, EstimatesOverEvenlySampledFrames) {
     ASSERT_TRUE(estimate);
     EXPECT_EQ(estimate->count, 2);
     EXPECT_EQ(estimate->histogram, (Histogram{{0, 1}, {1, 1}, {2, 5}, {3, 1}}));
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // A cancel stops the sampling; the frames so far still count.
     frame = 0;
@@ -96,7 +87,7 @@ TEST_F(VisionFixture, EstimatesOverEvenlySampledFrames) {
     ASSERT_TRUE(partial);
     EXPECT_EQ(partial->histogram, (Histogram{{0, 1}, {2, 2}}));
     EXPECT_EQ(partial->count, 2);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     detector->people = [](const Image&) {
         return PeopleAndFaces{};
@@ -116,7 +107,7 @@ TEST_F(VisionFixture, NoEstimateWithoutAClipOrFFmpeg) {
     EXPECT_FALSE(blind.isAvailable());
     EXPECT_EQ(blind.estimate(clip(1), 4, 2, {}), std::nullopt);
     EXPECT_EQ(detector->peopleCalls, 0);
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(VisionFixture, AppearanceIsSampledInTheLongestLine) {
@@ -140,7 +131,7 @@ TEST_F(VisionFixture, AppearanceIsSampledInTheLongestLine) {
     EXPECT_EQ(hint->faceCount, 1);
     ASSERT_TRUE(hint->clothingColor); // whatever testsrc shows there
     EXPECT_EQ(widths, std::vector<int>{64});
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 
     // Equally long lines: the earlier one.
     const std::vector<TranscriptSegment> tie{{"Cy", 1, 3, "a"}, {"Cy", 5, 7, "b"}};
@@ -155,5 +146,5 @@ TEST_F(VisionFixture, AppearanceIsSampledInTheLongestLine) {
     // A frame that cannot be had still gives a hint, with nobody in it.
     const auto beyond = analyzer.analyze(source, "Late", {{"Late", 60, 62, "x"}}, start, {});
     EXPECT_EQ(beyond, (AppearanceHint{"Late", "01:01:01:00", 0, 0, std::nullopt}));
-    EXPECT_TRUE(scratchGone());
+    EXPECT_TRUE(scratch.isEmpty());
 }

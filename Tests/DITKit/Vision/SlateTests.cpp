@@ -96,13 +96,8 @@ namespace {
 class SlateReaderTest : public ::testing::Test {
 protected:
     TestSupport::TemporaryFolder folder;
-    fs::path temporary = folder / "tmp";
-    std::optional<TestSupport::ScopedEnvironmentVariable> tmpdir;
-
-    void SetUp() override {
-        fs::create_directories(temporary);
-        tmpdir.emplace("TMPDIR", temporary.string());
-    }
+    /// Scratch items land here, so the test sees what is left.
+    TestSupport::ScratchSpace scratch;
 
     /// A white clip with a key frame every second, so that grabs seek fast.
     fs::path clip(const std::string& name, double seconds, const std::string& filter = "",
@@ -148,7 +143,7 @@ TEST_F(SlateReaderTest, KeepsTheFirstFrameWithTheMostFields) {
     EXPECT_EQ(slate->rawLines,
               (std::vector<std::string>{"SCENE 2", "TAKE 2", "ROLL A2", "25 FPS"}));
     EXPECT_EQ(detector->textCalls, 8);
-    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(scratch.isEmpty());
 
     // A cancel before the third frame keeps the best so far.
     frame = 0;
@@ -164,7 +159,7 @@ TEST_F(SlateReaderTest, KeepsTheFirstFrameWithTheMostFields) {
 
     frame = 10;
     EXPECT_EQ(reader.read(source, 10, 8, {}), std::nullopt);
-    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(scratch.isEmpty());
 
     try {
         SlateReader(
@@ -192,7 +187,7 @@ TEST_F(SlateReaderTest, ReadsARealSlateWithTesseract) {
     EXPECT_EQ(slate->take, "7");
     EXPECT_EQ(slate->roll, "A2");
     EXPECT_EQ(slate->rawLines, (std::vector<std::string>{"SCENE 14B", "TAKE 7", "ROLL A2"}));
-    EXPECT_TRUE(fs::is_empty(temporary));
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST(OpenCVTesseractDetector, AnEmptyPictureHoldsNobodyAndNoText) {
