@@ -104,7 +104,7 @@ std::vector<DiarizedTurn> Diarizer::run(const std::filesystem::path& wav,
         throw DiarizeError::inputNotFound(wav);
     }
 
-    const RemovedAtScopeEnd script(scratchPath("ravuvovu-reda-", ".py"));
+    const auto script = ScratchItem::adopt(scratchPath("ravuvovu-reda-", ".py"));
     replaceFileDurably(script.path(), helperSource);
     const auto log = ScratchFile::create("ravuvovu-reda-", ".log");
 

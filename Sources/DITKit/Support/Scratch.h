@@ -26,6 +26,9 @@ public:
     ScratchItem& operator=(const ScratchItem&) = delete;
     ~ScratchItem();
 
+    /// Takes charge of a scratch item that another step creates at `path`.
+    static ScratchItem adopt(std::filesystem::path path) { return ScratchItem(std::move(path)); }
+
     const std::filesystem::path& path() const noexcept { return path_; }
 
 protected:
@@ -51,25 +54,6 @@ public:
 
 private:
     using ScratchItem::ScratchItem;
-};
-
-/// Removes `path` (a file, or a folder with everything in it) when its owner
-/// goes out of scope, for a scratch item that another step creates; a
-/// failure to remove it is ignored.
-class RemovedAtScopeEnd {
-public:
-    explicit RemovedAtScopeEnd(std::filesystem::path path) : path_(std::move(path)) {}
-    RemovedAtScopeEnd(const RemovedAtScopeEnd&) = delete;
-    RemovedAtScopeEnd& operator=(const RemovedAtScopeEnd&) = delete;
-    ~RemovedAtScopeEnd() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-
-    const std::filesystem::path& path() const noexcept { return path_; }
-
-private:
-    std::filesystem::path path_;
 };
 
 } // namespace DITKit

@@ -24,8 +24,8 @@ bool xmlCanCarry(std::string_view text);
 
 /// `text` as XML character data, escaped as `escapes` asks. A text that XML
 /// cannot carry (a file name may hold any byte) is written in percent form
-/// instead, unless `escapes` leaves those characters out: each byte that XML cannot carry as "%" and two upper-case hex
-/// digits, and each "%" of that text as "%25", so the document stays
+/// instead, unless `escapes` leaves those characters out: each byte that XML cannot carry as "%"
+/// and two upper-case hex digits, and each "%" of that text as "%25", so the document stays
 /// well-formed and the name can still be told apart from every other. A text
 /// XML can carry never changes form, so it reads the same in other tools.
 std::string xmlEscaped(std::string_view text, XMLEscapes escapes);

@@ -30,7 +30,7 @@ AppearanceAnalyzer::analyze(const std::filesystem::path& clip, const std::string
     }
     AppearanceHint hint{speaker, at->formatted(), 0, 0, std::nullopt};
 
-    const RemovedAtScopeEnd folder(scratchPath("viravira-zavare-"));
+    const auto folder = ScratchItem::adopt(scratchPath("viravira-zavare-"));
     std::error_code ignored; // the grab creates it again, or fails
     std::filesystem::create_directories(folder.path(), ignored);
     if (const auto frame = grabber_.grabImage(clip, middle, folder.path())) {

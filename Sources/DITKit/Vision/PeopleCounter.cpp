@@ -43,7 +43,7 @@ PeopleCounter::estimate(const std::filesystem::path& clip, std::int64_t samples,
         return std::nullopt;
     }
 
-    const RemovedAtScopeEnd folder(scratchPath("ruroriva-dorar-"));
+    const auto folder = ScratchItem::adopt(scratchPath("ruroriva-dorar-"));
     std::error_code ignored; // the grab creates it again, or fails
     std::filesystem::create_directories(folder.path(), ignored);
 
