@@ -39,33 +39,6 @@ std::filesystem::path makeMedia(const std::filesystem::path& output,
     return output;
 }
 
-void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
-              int channels, int sampleRate) {
-    std::string bytes;
-    const auto put = [&](std::uint32_t value, int size) {
-        for (int i = 0; i < size; ++i) {
-            bytes.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-        }
-    };
-    const auto dataSize = static_cast<std::uint32_t>(samples.size() * 2);
-    bytes += "RIFF";
-    put(36 + dataSize, 4);
-    bytes += "WAVEfmt ";
-    put(16, 4);
-    put(1, 2); // PCM
-    put(static_cast<std::uint32_t>(channels), 2);
-    put(static_cast<std::uint32_t>(sampleRate), 4);
-    put(static_cast<std::uint32_t>(sampleRate * channels * 2), 4);
-    put(static_cast<std::uint32_t>(channels * 2), 2);
-    put(16, 2);
-    bytes += "data";
-    put(dataSize, 4);
-    for (auto sample : samples) {
-        put(static_cast<std::uint16_t>(sample), 2);
-    }
-    writeFile(path, bytes);
-}
-
 void makeClip(const std::filesystem::path& path, const ClipSpec& spec) {
     const auto seconds = DITKit::formatShortest(spec.seconds);
     std::vector<std::string> arguments{

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -24,10 +23,6 @@ struct ClipSpec {
 /// fixture ffmpeg can draw) and returns `output`; fails the test when ffmpeg fails.
 std::filesystem::path makeMedia(const std::filesystem::path& output,
                                 const std::vector<std::string>& arguments);
-
-/// A canonical 16-bit PCM WAV file of interleaved `samples`, written by the test itself.
-void writeWav(const std::filesystem::path& path, const std::vector<std::int16_t>& samples,
-              int channels, int sampleRate);
 
 /// Writes the clip (replacing a file of that name); fails the test when ffmpeg fails.
 void makeClip(const std::filesystem::path& path, const ClipSpec& spec = {});

@@ -83,6 +83,16 @@ std::string file(const std::vector<std::string>& chunks) {
     return std::string("RIFF") + littleEndian(body.size(), 4) + body;
 }
 
+std::string pcm16(std::uint32_t sampleRate, std::uint16_t channels,
+                  const std::vector<std::int16_t>& samples) {
+    std::string data;
+    data.reserve(samples.size() * 2);
+    for (const auto sample : samples) {
+        data += littleEndian(static_cast<std::uint16_t>(sample), 2);
+    }
+    return file({chunk("fmt ", fmtBody(sampleRate, channels, 16)), chunk("data", data)});
+}
+
 std::string broadcastWAV(std::uint32_t sampleRate, std::uint16_t channels,
                          std::uint64_t samplesSinceMidnight, double seconds,
                          std::string_view ixml) {

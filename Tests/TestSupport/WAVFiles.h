@@ -33,6 +33,10 @@ std::string ixmlDocument(std::string_view scene, std::string_view take, std::str
 /// "RIFF", the size of what follows, "WAVE" and the chunks.
 std::string file(const std::vector<std::string>& chunks);
 
+/// A plain 16-bit PCM recording: fmt, then the interleaved `samples`.
+std::string pcm16(std::uint32_t sampleRate, std::uint16_t channels,
+                  const std::vector<std::int16_t>& samples);
+
 /// A whole Broadcast-WAV recording: fmt, bext, iXML and `seconds` of
 /// silence (16-bit), as a recorder writes it.
 std::string broadcastWAV(std::uint32_t sampleRate, std::uint16_t channels,

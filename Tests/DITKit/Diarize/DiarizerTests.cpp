@@ -1,8 +1,8 @@
 #include "DITKit/Diarize/DiarizeError.h"
 #include "DITKit/Diarize/Diarizer.h"
 #include "DITKit/Diarize/SherpaStub.h"
-#include "TestSupport/MediaClips.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WAVFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -34,7 +34,8 @@ protected:
 
     fs::path wav() {
         const auto path = root / "mix.wav";
-        TestSupport::writeWav(path, {0, 16384, -32768, 32767, -16384, 8192}, 1, 16000);
+        TestSupport::writeFile(
+            path, TestSupport::WAV::pcm16(16000, 1, {0, 16384, -32768, 32767, -16384, 8192}));
         return path;
     }
 
