@@ -1,7 +1,10 @@
-// The readers that walk a file: the top-level box walk and the MXF walk
-// end on any bytes, and what they report lies inside the file.
+// The readers that walk a file: the top-level box walk, the MXF walk, the
+// WAVE header walk and the card image's clip walkers end on any bytes, and
+// what they report lies inside the file.
+#include "DITKit/Recovery/CarverWalks.h"
 #include "DITKit/Recovery/MP4Scan.h"
 #include "DITKit/Recovery/MXFScan.h"
+#include "DITKit/Recovery/WAVLayout.h"
 #include "DITKit/Support/FileReader.h"
 #include "MemoryFile.h"
 
@@ -23,6 +26,32 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (mxf->length <= 0 || start + mxf->length > input.size() || mxf->klvCount < 3) {
                 std::abort();
             }
+        }
+    }
+    try {
+        const auto layout = DITKit::WAVLayout::read(file.path());
+        if (layout.dataStart > input.size()) {
+            std::abort();
+        }
+    } catch (const DITKit::BWFError&) {
+    }
+
+    namespace Walks = DITKit::CarverWalks;
+    const std::int64_t total = input.size();
+    for (const auto& found : {Walks::walkMovie(input, 0, total), Walks::walkWave(input, 0, total),
+                              Walks::walkProResRun(input, 0, total)}) {
+        if (found && (found->length < 0 || found->offset + found->length > total)) {
+            std::abort();
+        }
+    }
+    const std::int64_t end = Walks::boundary(input, 1, total);
+    if (total > 1 && (end < 1 || end > total)) {
+        std::abort();
+    }
+    for (const auto& hit :
+         DITKit::signatureHits(std::string_view(reinterpret_cast<const char*>(data), size))) {
+        if (hit.offset < 0 || hit.offset >= std::int64_t(size)) {
+            std::abort();
         }
     }
     return 0;

@@ -1,0 +1,35 @@
+#include "DITKit/Recovery/Remux.h"
+
+#include "DITKit/Recovery/RecoveryError.h"
+#include "DITKit/Support/OutputTail.h"
+#include "DITKit/Support/ProcessRunner.h"
+#include "DITKit/Support/Unicode.h"
+#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Transcribe/TranscribeError.h"
+
+namespace DITKit {
+
+void remux(const std::filesystem::path& input, const std::filesystem::path& output) {
+    const auto ffmpeg = FFmpegLocator().ffmpeg();
+    if (!ffmpeg) {
+        throw TranscribeError::ffmpegNotFound();
+    }
+    ProcessRequest request;
+    request.executable = *ffmpeg;
+    // "-map 0" keeps every stream: by default ffmpeg keeps one of each kind.
+    request.arguments = {"-y",           "-err_detect", "ignore_err", "-i",   input.string(),
+                         "-map",         "0",           "-c",         "copy", "-ignore_unknown",
+                         output.string()};
+    request.standardError = ProcessOutput::capture();
+    const ProcessResult result = runProcess(request);
+    std::error_code ignored;
+    if (result.succeeded() && std::filesystem::exists(output, ignored)) {
+        return;
+    }
+    // What a failed ffmpeg left behind would pass for a repaired clip.
+    std::filesystem::remove(output, ignored);
+    const std::string errors = isValidUTF8(result.standardError) ? result.standardError : "";
+    throw RecoveryError::ioFailed("remux failed: " + lastLines(errors, 4));
+}
+
+} // namespace DITKit

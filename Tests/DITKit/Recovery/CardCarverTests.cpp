@@ -1,0 +1,275 @@
+#include "BoxBytes.h"
+#include "CardImage.h"
+#include "DITKit/Recovery/CardCarver.h"
+#include "DITKit/Recovery/RecoveryError.h"
+#include "MediaFixtures.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace DITKit;
+using namespace BoxBytes;
+namespace fs = std::filesystem;
+using Finding = CardCarver::Finding;
+
+namespace {
+
+constexpr std::int64_t MiB = 1 << 20;
+
+std::vector<Finding> scanned(const fs::path& image) {
+    return CardCarver().scan(image, {}, {});
+}
+
+std::string bytesOf(const fs::path& file) {
+    return TestSupport::readFile(file);
+}
+
+/// The media-data payload of a movie: its ProRes frames back to back.
+std::string framesOf(const fs::path& movie) {
+    const std::string bytes = bytesOf(movie);
+    const auto mdat = std::size_t(MediaFixtures::topLevelOffset(movie, "mdat"));
+    const auto moov = std::size_t(MediaFixtures::topLevelOffset(movie, "moov"));
+    return bytes.substr(mdat + 8, moov - mdat - 8);
+}
+
+/// Where the last of the frames laid back to back begins.
+std::int64_t lastFrameStart(const std::string& frames) {
+    std::size_t position = 0;
+    std::size_t last = 0;
+    while (position + 8 <= frames.size()) {
+        last = position;
+        const auto byte = [&](std::size_t index) {
+            return std::uint32_t(std::uint8_t(frames[index]));
+        };
+        position += byte(position) << 24 | byte(position + 1) << 16 | byte(position + 2) << 8 |
+                    byte(position + 3);
+    }
+    return std::int64_t(last);
+}
+
+/// A WAVE file as a recorder leaves it when the power fails: the canonical
+/// 44-byte header with RIFF size 36 and data size 0, then the sound.
+std::string powerLossWave(const fs::path& wave) {
+    std::string bytes = bytesOf(wave);
+    bytes.replace(4, 4, le32(36));
+    bytes.replace(40, 4, le32(0));
+    return bytes;
+}
+
+struct Clips {
+    explicit Clips(const TestSupport::TemporaryFolder& folder)
+        : movie(folder / "movie.mov"), mxf(folder / "clip.mxf"), wave(folder / "sound.wav"),
+          pictureOnly(folder / "picture.mov") {
+        MediaFixtures::proResClip(movie, 1);
+        MediaFixtures::mxfClip(mxf, 1);
+        MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000", "-t",
+                               "1", "-c:a", "pcm_s16le", "-bitexact", "-map_metadata", "-1",
+                               wave.string()});
+        MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-t", "0.4",
+                               "-c:v", "prores_ks", "-profile:v", "0", pictureOnly.string()});
+    }
+    fs::path movie;
+    fs::path mxf;
+    fs::path wave;
+    fs::path pictureOnly;
+};
+
+} // namespace
+
+TEST(CardCarver, FindsEveryKindOfClipAtItsOffsetWithItsLength) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    const std::string movie = bytesOf(clips.movie);
+    const std::string mxf = bytesOf(clips.mxf);
+    const std::string wave = bytesOf(clips.wave);
+    const std::string withoutIndex =
+        movie.substr(0, std::size_t(MediaFixtures::topLevelOffset(clips.movie, "moov")));
+    const std::string frames = framesOf(clips.pictureOnly);
+    const std::string cutWave = powerLossWave(clips.wave);
+    // The RIFF code straddles the end of the first 32 MiB block.
+    const std::int64_t acrossBlocks = 32 * MiB - 2;
+
+    const CardImage image(folder / "card.img", 72 * MiB);
+    image.place(1 * MiB, movie);
+    image.place(10 * MiB, mxf);
+    image.place(20 * MiB, wave);
+    image.place(acrossBlocks, wave);
+    image.place(40 * MiB, withoutIndex);
+    image.place(50 * MiB, frames);
+    image.place(60 * MiB, cutWave);
+
+    const std::vector<Finding> expected{
+        {FindingKind::movie, 1 * MiB, std::int64_t(movie.size()), true},
+        {FindingKind::mxf, 10 * MiB, std::int64_t(mxf.size()), true},
+        {FindingKind::wave, 20 * MiB, std::int64_t(wave.size()), true},
+        {FindingKind::wave, acrossBlocks, std::int64_t(wave.size()), true},
+        {FindingKind::movie, 40 * MiB, std::int64_t(withoutIndex.size()), false},
+        {FindingKind::orphanProRes, 50 * MiB, lastFrameStart(frames), false},
+        {FindingKind::wave, 60 * MiB, std::int64_t(cutWave.size()), false},
+    };
+    std::vector<CardCarver::CarveProgress> reports;
+    const auto findings = CardCarver().scan(
+        image.path(), {}, [&](const auto& progress) { reports.push_back(progress); });
+    EXPECT_EQ(findings, expected);
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().bytesScanned, 72 * MiB);
+    EXPECT_EQ(reports.back().found, 7);
+    EXPECT_DOUBLE_EQ(reports.back().fraction(), 1.0);
+}
+
+TEST(CardCarver, EmptyBlankAndCancelledScans) {
+    TestSupport::TemporaryFolder folder;
+    const CardImage empty(folder / "empty.img", 0);
+    try {
+        scanned(empty.path());
+        FAIL() << "no error";
+    } catch (const RecoveryError& error) {
+        EXPECT_EQ(std::string(error.what()), "I/O failed: image is empty");
+    }
+    try {
+        scanned(folder / "missing.img");
+        FAIL() << "no error";
+    } catch (const RecoveryError& error) {
+        EXPECT_EQ(error.kind(), RecoveryError::Case::notFound);
+    }
+
+    const CardImage blank(folder / "blank.img", 70 * MiB);
+    std::vector<std::int64_t> scannedBytes;
+    EXPECT_TRUE(
+        CardCarver()
+            .scan(blank.path(), {},
+                  [&](const auto& progress) { scannedBytes.push_back(progress.bytesScanned); })
+            .empty());
+    const std::int64_t step = 32 * MiB - 64 * 1024;
+    EXPECT_EQ(scannedBytes, (std::vector<std::int64_t>{step, 2 * step, 70 * MiB}));
+
+    int progressCalls = 0;
+    blank.place(1 * MiB, be32(20) + "ftyp" + std::string(12, 'x'));
+    EXPECT_TRUE(CardCarver()
+                    .scan(
+                        blank.path(), [] { return true; }, [&](const auto&) { ++progressCalls; })
+                    .empty());
+    EXPECT_EQ(progressCalls, 0);
+}
+
+TEST(CardCarver, ClipsBackToBackAndRegionsThatMustNotSwallowTheNextClip) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    const std::string movie = bytesOf(clips.movie);
+    const auto size = std::int64_t(movie.size());
+    const std::string frames = framesOf(clips.pictureOnly);
+
+    const CardImage twice(folder / "twice.img", 4 * MiB);
+    twice.place(0, movie);
+    twice.place(size, movie);
+    EXPECT_EQ(scanned(twice.path()),
+              (std::vector<Finding>{{FindingKind::movie, 0, size, true},
+                                    {FindingKind::movie, size, size, true}}));
+
+    // A media-data box whose size was never written (0) ends where the next
+    // container begins, not at the end of the image.
+    const std::string open = box("ftyp", "qt  " + be32(0)) + be32(0) + "mdat" + frames;
+    const CardImage unsized(folder / "unsized.img", 8 * MiB);
+    unsized.place(0, open);
+    unsized.place(2 * MiB, movie);
+    EXPECT_EQ(scanned(unsized.path()),
+              (std::vector<Finding>{{FindingKind::movie, 0, 2 * MiB, false},
+                                    {FindingKind::movie, 2 * MiB, size, true}}));
+
+    // A headerless run stops at another clip's container, although that
+    // clip's own frames follow.
+    const CardImage run(folder / "run.img", 8 * MiB);
+    run.place(0, frames + std::string(1000, 'g'));
+    run.place(std::int64_t(frames.size()) + 1000, movie);
+    EXPECT_EQ(scanned(run.path()),
+              (std::vector<Finding>{
+                  {FindingKind::orphanProRes, 0, lastFrameStart(frames), false},
+                  {FindingKind::movie, std::int64_t(frames.size()) + 1000, size, true}}));
+}
+
+TEST(CardCarver, ExtractedClipsArePlayableAndDamagedOnesAreRepaired) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    const std::string movie = bytesOf(clips.movie);
+    const std::string withoutIndex =
+        movie.substr(0, std::size_t(MediaFixtures::topLevelOffset(clips.movie, "moov")));
+    const std::string frames = framesOf(clips.pictureOnly);
+    const CardImage image(folder / "card.img", 12 * MiB);
+    image.place(0, movie);
+    image.place(2 * MiB, withoutIndex);
+    image.place(4 * MiB, frames);
+    image.place(6 * MiB, powerLossWave(clips.wave));
+    image.place(8 * MiB, withoutIndex);
+    const auto findings = scanned(image.path());
+    ASSERT_EQ(findings.size(), 5u);
+
+    const fs::path out = folder / "out";
+    TestSupport::writeFile(out / "carved_001.mov", "an older carve");
+    std::vector<RepairOutcome> outcomes;
+    for (std::size_t index = 0; index < 4; ++index) {
+        outcomes.push_back(
+            CardCarver().extract(findings[index], image.path(), out, clips.movie, int(index) + 1));
+    }
+    outcomes.push_back(CardCarver().extract(findings[4], image.path(), out, std::nullopt, 5));
+
+    struct Expected {
+        bool succeeded;
+        fs::path output;
+        std::string method;
+    };
+    const std::vector<Expected> expected{
+        {true, out / "carved_001.mov", "carve"},
+        {true, out / "carved_002_recovered.mov", "carve + moov rebuild"},
+        {true, out / "carved_003_recovered.mov", "carve + moov rebuild"},
+        {true, out / "carved_004_repaired.wav", "carve + WAV size fix"},
+        {false, out / "carved_005.mov", "carve + moov rebuild"},
+    };
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(outcomes[index].source, image.path());
+        EXPECT_EQ(outcomes[index].succeeded, expected[index].succeeded) << outcomes[index].detail;
+        EXPECT_EQ(outcomes[index].output, expected[index].output);
+        EXPECT_EQ(outcomes[index].method, expected[index].method);
+    }
+    EXPECT_EQ(outcomes[0].detail, findings[0].label() + " \u2014 intact");
+    EXPECT_EQ(bytesOf(out / "carved_001.mov"), movie) << "the older carve is replaced";
+    EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_001.mov"), 25);
+    EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_002_recovered.mov"), 25);
+    EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_003_recovered.mov"), 9)
+        << "a headerless run leaves its last frame out";
+    EXPECT_EQ(MediaFixtures::decodeErrors(out / "carved_003_recovered.mov"), "");
+    EXPECT_EQ(outcomes[3].detail, findings[3].label() + " \u2014 1.0s of audio recovered");
+    EXPECT_EQ(outcomes[4].detail, findings[4].label() +
+                                      " \u2014 A healthy reference clip from the same camera is "
+                                      "required: pick a healthy clip from the same camera");
+    EXPECT_FALSE(fs::exists(out / "carved_002.mov")) << "a repaired carve is removed";
+    EXPECT_TRUE(fs::exists(out / "carved_005.mov")) << "an unrepaired carve stays";
+}
+
+TEST(CardCarver, ARegionTheImageCannotDeliverIsAFailureNotAShorterFile) {
+    TestSupport::TemporaryFolder folder;
+    const CardImage image(folder / "card.img", 1 * MiB);
+    const Finding beyond{FindingKind::movie, 512 * 1024, 1 * MiB, true};
+    const auto outcome =
+        CardCarver().extract(beyond, image.path(), folder / "out", std::nullopt, 1);
+    EXPECT_FALSE(outcome.succeeded);
+    EXPECT_EQ(outcome.method, "carve");
+    EXPECT_EQ(outcome.output, std::nullopt);
+    EXPECT_EQ(outcome.detail,
+              "I/O failed: could not read all the bytes to copy from " + image.path().string());
+    EXPECT_FALSE(fs::exists(folder / "out" / "carved_001.mov"));
+
+    const auto missing =
+        CardCarver().extract(beyond, folder / "gone.img", folder / "out", std::nullopt, 1);
+    EXPECT_EQ(missing.detail, "Not found: " + (folder / "gone.img").string());
+}
+
+TEST(CardCarver, FindingLabels) {
+    EXPECT_EQ((Finding{FindingKind::movie, 3 * MiB / 2, 5 * MiB, true}).label(),
+              "QuickTime/MP4 @ 1.5 MB into image (5.0 MB)");
+    EXPECT_EQ((Finding{FindingKind::orphanProRes, 0, 1024, false}).label(),
+              "headerless ProRes run @ 0.0 MB into image (0.0 MB) \u2014 incomplete");
+    EXPECT_EQ(fromRawValue<FindingKind>("MXF (Sony XAVC etc.)"), FindingKind::mxf);
+    EXPECT_EQ(fromRawValue<FindingKind>("RIFF/WAVE"), std::nullopt);
+    EXPECT_EQ(CardCarver::kindExtension(FindingKind::orphanProRes), "mov");
+}

@@ -1,0 +1,323 @@
+#include "BoxBytes.h"
+#include "DITKit/Recovery/ClipDoctor.h"
+#include "DITKit/Recovery/WAVLayout.h"
+#include "MediaFixtures.h"
+#include "TestSupport/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace DITKit;
+using namespace BoxBytes;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string bytesOf(const fs::path& file) {
+    return TestSupport::readFile(file);
+}
+
+/// A WAVE file written byte by byte: 8-bit mono at 8 kHz with `data`
+/// as its sound, declared sizes as given, and `after` behind the data chunk.
+std::string wave(const std::string& data, std::uint32_t dataSize, std::int64_t riffSize = -1,
+                 const std::string& after = "") {
+    const std::string fmt =
+        "fmt " + le32(16) + le16(1) + le16(1) + le32(8000) + le32(8000) + le16(1) + le16(8);
+    std::string body = "WAVE" + fmt + "data" + le32(dataSize) + data + after;
+    const auto riff = riffSize < 0 ? std::uint32_t(body.size()) : std::uint32_t(riffSize);
+    return "RIFF" + le32(riff) + body;
+}
+
+/// A ProRes + PCM clip with its index in front, cut to `fraction` of its size.
+void cutFastStartClip(const fs::path& path, int soundTracks) {
+    const fs::path whole = path.parent_path() / ("whole-" + path.filename().string());
+    std::vector<std::string> arguments{"-f", "lavfi", "-i",   "testsrc=size=320x240:rate=25",
+                                       "-f", "lavfi", "-i",   "sine=sample_rate=48000",
+                                       "-t", "2",     "-map", "0:v"};
+    for (int track = 0; track < soundTracks; ++track) {
+        arguments.insert(arguments.end(), {"-map", "1:a"});
+    }
+    arguments.insert(arguments.end(), {"-c:v", "prores_ks", "-profile:v", "0", "-c:a", "pcm_s16le",
+                                       "-movflags", "+faststart", whole.string()});
+    MediaFixtures::ffmpeg(arguments);
+    MediaFixtures::copyPrefix(whole, path, std::int64_t(fs::file_size(whole)) * 7 / 10);
+    fs::remove(whole);
+}
+
+} // namespace
+
+TEST(WAVLayout, TheChunksUpToTheDataChunkOrTheSoundFileReadersError) {
+    TestSupport::TemporaryFolder folder;
+    const std::string fmt =
+        "fmt " + le32(16) + le16(1) + le16(2) + le32(44100) + le32(176400) + le16(4) + le16(16);
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::optional<WAVLayout> layout;
+        const char* error;
+    } cases[] = {
+        {"fmt, an odd chunk and its pad byte, then data",
+         "RIFF" + le32(99) + "WAVE" + fmt + "odd " + le32(3) + "abc" + std::string(1, '\0') +
+             "data" + le32(8) + "12345678",
+         WAVLayout{99, 8, 52, 56, 44100, 4}, ""},
+        {"no fmt: 48000 Hz and no block align", "RIFF" + le32(12) + "WAVEdata" + le32(0),
+         WAVLayout{12, 0, 16, 20, 48000, 0}, ""},
+        {"no data chunk", "RIFF" + le32(4) + "WAVE" + fmt, std::nullopt,
+         "Could not read WAV: no data chunk"},
+        {"a chunk declared past the end", "RIFF" + le32(4) + "WAVEjunk" + le32(4000000000u),
+         std::nullopt, "Could not read WAV: no data chunk"},
+        {"RF64", "RF64" + le32(0) + "WAVEdata" + le32(0), std::nullopt, "Not a RIFF/WAVE file."},
+        {"shorter than a header", "RIFF", std::nullopt, "Not a RIFF/WAVE file."},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const fs::path file = folder / "take.wav";
+        TestSupport::writeFile(file, each.bytes);
+        try {
+            const WAVLayout layout = WAVLayout::read(file);
+            ASSERT_TRUE(each.layout.has_value());
+            EXPECT_EQ(layout.riffSize, each.layout->riffSize);
+            EXPECT_EQ(layout.dataSize, each.layout->dataSize);
+            EXPECT_EQ(layout.dataSizeOffset, each.layout->dataSizeOffset);
+            EXPECT_EQ(layout.dataStart, each.layout->dataStart);
+            EXPECT_EQ(layout.sampleRate, each.layout->sampleRate);
+            EXPECT_EQ(layout.blockAlign, each.layout->blockAlign);
+        } catch (const BWFError& error) {
+            EXPECT_FALSE(each.layout.has_value());
+            EXPECT_EQ(std::string(error.what()), each.error);
+        }
+    }
+}
+
+TEST(ClipDoctor, DiagnosesEveryMediaFileOfAFolderFromItsStructure) {
+    TestSupport::TemporaryFolder folder;
+    const fs::path card = folder / "card";
+    MediaFixtures::proResClip(card / "A_healthy.mov", 1);
+    fs::copy_file(card / "A_healthy.mov", card / "B_CAPS.MOV");
+    const auto moov = MediaFixtures::topLevelOffset(card / "A_healthy.mov", "moov");
+    const auto mdat = MediaFixtures::topLevelOffset(card / "A_healthy.mov", "mdat");
+    MediaFixtures::copyPrefix(card / "A_healthy.mov", card / "C_noindex.mov", moov);
+    cutFastStartClip(card / "D_cut.mov", 1);
+    MediaFixtures::mxfClip(card / "E_healthy.mxf", 1);
+    const auto mxfSize = std::int64_t(fs::file_size(card / "E_healthy.mxf"));
+    MediaFixtures::copyPrefix(card / "E_healthy.mxf", card / "F_cut.mxf", mxfSize / 2);
+    TestSupport::writeFile(card / "G_stale.wav", wave(std::string(100, 'a'), 0, 36));
+    TestSupport::writeFile(card / "H_odd.wav", wave("abc", 3, -1, std::string(1, '\0')));
+    TestSupport::writeFile(card / "I_tail.wav", wave("abcd", 4, -1, "LIST" + le32(4) + "INFO"));
+    TestSupport::writeFile(card / "J_empty.mov", "");
+    TestSupport::writeFile(card / "K_garbage.mov", std::string(64, '\x90'));
+    TestSupport::writeFile(card / "L_emptymdat.mov", box("ftyp", "qt  ") + box("mdat"));
+    TestSupport::writeFile(card / "M_nomedia.mov", box("ftyp", "qt  ") + box("free", "x"));
+    TestSupport::writeFile(card / "N_text.wav", "just words");
+    TestSupport::writeFile(card / "O_nodata.wav", "RIFF" + le32(4) + "WAVE");
+    TestSupport::writeFile(card / "P_text.mxf", std::string(40, 't'));
+    TestSupport::writeFile(card / "Q_short.mxf", bytesOf(card / "E_healthy.mxf").substr(0, 30));
+    fs::create_directories(card / "R_folder.mov");
+    fs::create_directories(card / "sub");
+    fs::copy_file(card / "A_healthy.mov", card / "sub" / "S_deeper.mov");
+    TestSupport::writeFile(card / "notes.txt", "not media");
+    TestSupport::writeFile(card / ".Trashes" / "deleted.mov", "");
+    const std::int64_t cutSize = std::int64_t(fs::file_size(card / "D_cut.mov"));
+
+    const auto scan = ClipDoctor::scan(card);
+
+    struct Expected {
+        const char* name;
+        ClipDiagnosis diagnosis;
+    };
+    const std::vector<Expected> expected{
+        {"A_healthy.mov", ClipDiagnosis::healthy()},
+        {"B_CAPS.MOV", ClipDiagnosis::healthy()},
+        {"C_noindex.mov", ClipDiagnosis::missingIndex(moov - mdat - 8)},
+        {"D_cut.mov", ClipDiagnosis::truncated(-1, cutSize)},
+        {"E_healthy.mxf", ClipDiagnosis::healthy()},
+        {"F_cut.mxf", ClipDiagnosis::truncated(mxfSize / 2, -1)},
+        {"G_stale.wav", ClipDiagnosis::staleWAVSizes(0, 100)},
+        {"H_odd.wav", ClipDiagnosis::healthy()},
+        {"I_tail.wav", ClipDiagnosis::staleWAVSizes(4, 16)},
+        {"J_empty.mov", ClipDiagnosis::unreadable("empty file")},
+        {"K_garbage.mov", ClipDiagnosis::unreadable("no QuickTime/MP4 structure")},
+        {"L_emptymdat.mov", ClipDiagnosis::unreadable("mdat empty")},
+        {"M_nomedia.mov", ClipDiagnosis::unreadable("no moov and no mdat")},
+        {"N_text.wav", ClipDiagnosis::unreadable("not a RIFF/WAVE")},
+        {"O_nodata.wav", ClipDiagnosis::unreadable("not a RIFF/WAVE")},
+        {"P_text.mxf", ClipDiagnosis::unreadable("no MXF header partition")},
+        {"Q_short.mxf", ClipDiagnosis::unreadable("MXF structure unwalkable")},
+        {"R_folder.mov", ClipDiagnosis::unreadable("empty file")},
+        {"S_deeper.mov", ClipDiagnosis::healthy()},
+    };
+    ASSERT_EQ(scan.reports.size(), expected.size());
+    for (std::size_t index = 0; index < expected.size(); ++index) {
+        const auto& report = scan.reports[index];
+        SCOPED_TRACE(report.name());
+        EXPECT_EQ(report.name(), expected[index].name);
+        const auto& diagnosis = report.diagnosis;
+        const auto& wanted = expected[index].diagnosis;
+        EXPECT_EQ(diagnosis.kind(), wanted.kind());
+        EXPECT_EQ(diagnosis.label(), wanted.label());
+        if (wanted.kind() == ClipDiagnosis::Case::truncated) {
+            // The side the fixture cannot know in advance is checked by its relation.
+            if (wanted.declared() < 0) {
+                EXPECT_GT(diagnosis.declared(), cutSize);
+                EXPECT_EQ(diagnosis.actual(), cutSize);
+            } else {
+                EXPECT_EQ(diagnosis.declared(), wanted.declared());
+                EXPECT_LT(diagnosis.actual(), wanted.declared());
+            }
+        } else {
+            EXPECT_EQ(diagnosis, wanted);
+        }
+    }
+    EXPECT_EQ(scan.reports[0].size, std::int64_t(fs::file_size(card / "A_healthy.mov")));
+    std::vector<std::string> damaged;
+    for (const auto& report : scan.damaged()) {
+        damaged.push_back(report.name());
+    }
+    EXPECT_EQ(damaged, (std::vector<std::string>{"C_noindex.mov", "D_cut.mov", "F_cut.mxf",
+                                                 "G_stale.wav", "I_tail.wav"}));
+    EXPECT_EQ(scan.healthy().size(), 5u);
+    EXPECT_TRUE(ClipDoctor::scan(folder / "missing").reports.empty());
+    EXPECT_TRUE(ClipDoctor::scan(card / "notes.txt").reports.empty());
+}
+
+TEST(ClipDoctor, RepairsEachDiagnosisIntoANewFileAndNeverWritesTheSource) {
+    TestSupport::TemporaryFolder folder;
+    const fs::path card = folder / "card";
+    const fs::path out = folder / "out";
+    MediaFixtures::proResClip(card / "ref.mov", 2);
+    MediaFixtures::proResClip(folder / "whole.mov", 2, 1, "smptebars");
+    MediaFixtures::copyPrefix(folder / "whole.mov", card / "noindex.mov",
+                              MediaFixtures::topLevelOffset(folder / "whole.mov", "moov"));
+    cutFastStartClip(card / "cut.mov", 1);
+    cutFastStartClip(card / "twotracks.mov", 2);
+    MediaFixtures::ffmpeg({"-f",
+                           "lavfi",
+                           "-i",
+                           "testsrc=size=320x240:rate=25",
+                           "-f",
+                           "lavfi",
+                           "-i",
+                           "sine=sample_rate=48000",
+                           "-t",
+                           "2",
+                           "-map",
+                           "0:v",
+                           "-map",
+                           "1:a",
+                           "-map",
+                           "1:a",
+                           "-c:v",
+                           "mpeg2video",
+                           "-c:a",
+                           "pcm_s16le",
+                           "-f",
+                           "mxf",
+                           (folder / "whole.mxf").string()});
+    MediaFixtures::copyPrefix(folder / "whole.mxf", card / "cut.mxf",
+                              std::int64_t(fs::file_size(folder / "whole.mxf")) * 3 / 4);
+    TestSupport::writeFile(card / "stale.wav", wave(std::string(12000, 'a'), 0, 36));
+    TestSupport::writeFile(out / "noindex_recovered.mov", "an earlier repair");
+
+    const auto scan = ClipDoctor::scan(card);
+    std::map<std::string, std::string> before;
+    for (const auto& report : scan.reports) {
+        before[report.name()] = bytesOf(report.url);
+    }
+
+    struct Expected {
+        const char* name;
+        std::optional<fs::path> reference;
+        bool succeeded;
+        std::optional<fs::path> output;
+        std::string method;
+        std::string detail;
+    };
+    const std::vector<Expected> expected{
+        {"cut.mov", std::nullopt, true, out / "cut_repaired.mov", "index rebuild", ""},
+        {"cut.mxf", std::nullopt, true, out / "cut_repaired 2.mov", "remux",
+         "container rebuilt from intact index"},
+        {"noindex.mov", std::nullopt, false, std::nullopt, "moov rebuild",
+         "A healthy reference clip from the same camera is required: pick a healthy clip from "
+         "the same camera"},
+        {"noindex.mov", card / "ref.mov", true, out / "noindex_recovered 2.mov", "moov rebuild",
+         "recovered 50 frames (2.0s video, 2.0s audio)"},
+        {"ref.mov", std::nullopt, false, std::nullopt, "\u2014", "nothing to repair"},
+        {"stale.wav", std::nullopt, true, out / "stale_repaired.wav", "WAV size fix",
+         "1.5s of audio recovered"},
+        {"twotracks.mov", std::nullopt, true, out / "twotracks_repaired.mov", "remux",
+         "container rebuilt from intact index"},
+    };
+    std::map<std::string, ClipReport> reports;
+    for (const auto& report : scan.reports) {
+        reports.emplace(report.name(), report);
+    }
+    std::vector<RepairOutcome> outcomes;
+    for (const auto& each : expected) {
+        SCOPED_TRACE(each.name);
+        const auto outcome = ClipDoctor::repair(reports.at(each.name), each.reference, out);
+        EXPECT_EQ(outcome.source, card / each.name);
+        EXPECT_EQ(outcome.succeeded, each.succeeded) << outcome.detail;
+        EXPECT_EQ(outcome.output, each.output);
+        EXPECT_EQ(outcome.method, each.method);
+        if (!each.detail.empty()) {
+            EXPECT_EQ(outcome.detail, each.detail);
+        }
+        if (outcome.output && outcome.output->extension() == ".mov") {
+            EXPECT_GT(MediaFixtures::decodedFrames(*outcome.output), 0);
+        }
+        outcomes.push_back(outcome);
+    }
+    EXPECT_EQ(outcomes[0].detail.rfind("recovered ", 0), 0u) << outcomes[0].detail;
+    EXPECT_EQ(MediaFixtures::streamTypes(out / "cut_repaired 2.mov"), "video,audio,audio,data")
+        << "the remux keeps every stream";
+    EXPECT_EQ(bytesOf(out / "noindex_recovered.mov"), "an earlier repair");
+    EXPECT_EQ(ClipDoctor::diagnose(out / "stale_repaired.wav"), ClipDiagnosis::healthy());
+    EXPECT_EQ(MediaFixtures::streamTypes(out / "twotracks_repaired.mov"), "video,audio,audio")
+        << "every sound track is kept";
+    for (const auto& report : scan.reports) {
+        EXPECT_EQ(bytesOf(report.url), before[report.name()]) << report.name();
+    }
+}
+
+TEST(ClipDoctor, FailedRepairsComeBackAsOutcomesWithTheirReason) {
+    TestSupport::TemporaryFolder folder;
+    MediaFixtures::mxfClip(folder / "whole.mxf", 1);
+    MediaFixtures::copyPrefix(folder / "whole.mxf", folder / "cut.mxf",
+                              std::int64_t(fs::file_size(folder / "whole.mxf")) / 2);
+    const ClipReport cut{folder / "cut.mxf", 1, ClipDoctor::diagnose(folder / "cut.mxf")};
+    ASSERT_EQ(cut.diagnosis.kind(), ClipDiagnosis::Case::truncated);
+
+    const TestSupport::ScopedEnvironmentVariable tool("FFMPEG_PATH", (folder / "ffmpeg").string());
+    const struct {
+        const char* ffmpeg;
+        const char* detail;
+    } failures[] = {
+        // Says why on six lines, exits 0 and writes nothing.
+        {"printf 'one\\ntwo\\n\\nthree\\nfour\\nfive\\nsix\\n' >&2\nexit 0",
+         "I/O failed: remux failed: three\nfour\nfive\nsix"},
+        // Writes half a clip to its last argument, then fails.
+        {"for last; do :; done\nprintf 'moov' > \"$last\"\necho 'Invalid data' >&2\nexit 1",
+         "I/O failed: remux failed: Invalid data"},
+    };
+    for (const auto& each : failures) {
+        SCOPED_TRACE(each.ffmpeg);
+        TestSupport::writeScript(folder / "ffmpeg", each.ffmpeg);
+        const auto remuxed = ClipDoctor::repair(cut, std::nullopt, folder / "out");
+        EXPECT_EQ(remuxed,
+                  (RepairOutcome{folder / "cut.mxf", std::nullopt, false, "repair", each.detail}));
+        EXPECT_TRUE(fs::is_empty(folder / "out")) << "a failed remux leaves no clip behind";
+    }
+
+    TestSupport::writeFile(folder / "file", "a file, not a folder");
+    const auto unwritable = ClipDoctor::repair(cut, std::nullopt, folder / "file" / "out");
+    EXPECT_FALSE(unwritable.succeeded);
+    EXPECT_EQ(unwritable.method, "repair");
+    EXPECT_NE(unwritable.detail.find("Not a directory"), std::string::npos) << unwritable.detail;
+
+    const ClipReport healthy{folder / "whole.mxf", 1, ClipDiagnosis::healthy()};
+    EXPECT_EQ(ClipDoctor::repair(healthy, std::nullopt, folder / "fresh").detail,
+              "nothing to repair");
+    EXPECT_TRUE(fs::is_directory(folder / "fresh")) << "the output folder is still created";
+    EXPECT_TRUE(fs::is_empty(folder / "fresh"));
+}
