@@ -3,6 +3,7 @@
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/Offload/OffloadScreen.h"
 #include "brenlo-app/Widgets/Plan/PlanScreen.h"
+#include "brenlo-app/Widgets/Recover/RecoverScreen.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
 
@@ -18,10 +19,11 @@ QWidget* makeModeScreen(AppMode mode, const AppContext& context) {
         return new PlanScreen(context);
     case AppMode::offload:
         return new OffloadScreen(context);
+    case AppMode::recover:
+        return new RecoverScreen(context);
     case AppMode::transcode:
     case AppMode::transcript:
     case AppMode::sync:
-    case AppMode::recover:
         // These modes' screens are not built yet: an empty page.
         return new QWidget;
     }

@@ -85,6 +85,8 @@ QColor color(ColorRole role) {
         return QColor(0xf0, 0x8a, 0x00);
     case ColorRole::blue:
         return QColor(0x00, 0x7a, 0xff);
+    case ColorRole::purple:
+        return QColor(0xaf, 0x52, 0xde);
     case ColorRole::separator:
         return QColor(0xd6, 0xd6, 0xda);
     case ColorRole::quaternaryFill:

@@ -35,6 +35,7 @@ enum class ColorRole {
     green,
     orange,
     blue,
+    purple,
     /// Panel borders and dividers.
     separator,
     /// The faint fill behind path fields and command texts.

@@ -29,15 +29,6 @@ public:
     Value value;
 };
 
-/// Runs the state's work to its end.
-void settle(ScreenshotContext& context) {
-    while (context.tasks.runningCount() > 0) {
-        QCoreApplication::processEvents();
-        QThread::msleep(5);
-    }
-    QCoreApplication::processEvents();
-}
-
 /// A day's ARRI card: 412 clips, 1.5 GB.
 std::vector<DITKit::MediaFile> cardClips() {
     std::vector<DITKit::MediaFile> clips;

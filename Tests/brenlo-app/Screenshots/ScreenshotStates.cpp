@@ -9,12 +9,14 @@
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
 
+#include <QCoreApplication>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QThread>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -193,6 +195,14 @@ QWidget* planCustom(ScreenshotContext& context) {
 
 } // namespace
 
+void settle(ScreenshotContext& context) {
+    while (context.tasks.runningCount() > 0) {
+        QCoreApplication::processEvents();
+        QThread::msleep(5);
+    }
+    QCoreApplication::processEvents();
+}
+
 const std::vector<ScreenshotState>& screenshotStates() {
     static const std::vector<ScreenshotState> states = [] {
         std::vector<ScreenshotState> all{
@@ -221,6 +231,9 @@ const std::vector<ScreenshotState>& screenshotStates() {
              }},
         };
         for (auto& state : offloadScreenshotStates()) {
+            all.push_back(std::move(state));
+        }
+        for (auto& state : recoverScreenshotStates()) {
             all.push_back(std::move(state));
         }
         return all;

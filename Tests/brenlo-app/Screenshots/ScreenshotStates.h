@@ -34,10 +34,16 @@ struct ScreenshotState {
     std::function<QWidget*(ScreenshotContext&)> make;
 };
 
+/// Runs the state's work to its end, its results delivered.
+void settle(ScreenshotContext& context);
+
 /// Every state the program can draw.
 const std::vector<ScreenshotState>& screenshotStates();
 
 /// The Offload mode's pages and its erase sheet.
 std::vector<ScreenshotState> offloadScreenshotStates();
+
+/// The Recover mode's roads: the damaged clips and the card image.
+std::vector<ScreenshotState> recoverScreenshotStates();
 
 } // namespace brenlo_app
