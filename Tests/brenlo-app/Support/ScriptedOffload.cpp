@@ -2,10 +2,9 @@
 
 #include "DITKit/Offload/OffloadError.h"
 #include "DITKit/Reports/MHLWriter.h"
+#include "StepScript.h"
 
 #include <chrono>
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <variant>
@@ -18,39 +17,16 @@ struct ScriptedOffload::State {
     };
     using Step = std::variant<DITKit::OffloadProgress, DITKit::OffloadResult, Failure>;
 
+    StepScript<Step> script;
     std::mutex mutex;
-    std::condition_variable added;
-    std::deque<Step> steps;
     std::vector<DITKit::OffloadRequest> requests;
     std::optional<DITKit::SourceScanner::ScanResult> scan;
-
-    void add(Step step) {
-        {
-            std::lock_guard guard(mutex);
-            steps.push_back(std::move(step));
-        }
-        added.notify_all();
-    }
-
-    /// The next step; none once `isCancelled` says so first.
-    std::optional<Step> next(const std::function<bool()>& isCancelled) {
-        std::unique_lock guard(mutex);
-        while (steps.empty()) {
-            if (isCancelled()) {
-                return std::nullopt;
-            }
-            added.wait_for(guard, std::chrono::milliseconds(5));
-        }
-        auto step = std::move(steps.front());
-        steps.pop_front();
-        return step;
-    }
 };
 
 ScriptedOffload::ScriptedOffload() : state_(std::make_shared<State>()) {}
 
 ScriptedOffload::~ScriptedOffload() {
-    fail("The script ended.");
+    state_->script.end(State::Failure{"The script ended."});
 }
 
 OffloadViewModel::Engine ScriptedOffload::engine(DITKit::CardFormatter formatter) const {
@@ -75,7 +51,7 @@ OffloadViewModel::Engine ScriptedOffload::engine(DITKit::CardFormatter formatter
             state->requests.push_back(request);
         }
         for (;;) {
-            auto step = state->next(isCancelled);
+            auto step = state->script.next(isCancelled);
             if (!step) {
                 throw DITKit::OffloadError::cancelled();
             }
@@ -98,15 +74,15 @@ void ScriptedOffload::answerScans(DITKit::SourceScanner::ScanResult scan) {
 }
 
 void ScriptedOffload::report(const DITKit::OffloadProgress& progress) {
-    state_->add(progress);
+    state_->script.add(progress);
 }
 
 void ScriptedOffload::finish(DITKit::OffloadResult result) {
-    state_->add(std::move(result));
+    state_->script.add(std::move(result));
 }
 
 void ScriptedOffload::fail(std::string message) {
-    state_->add(State::Failure{std::move(message)});
+    state_->script.add(State::Failure{std::move(message)});
 }
 
 std::vector<DITKit::OffloadRequest> ScriptedOffload::requests() const {
