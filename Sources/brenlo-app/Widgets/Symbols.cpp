@@ -73,6 +73,7 @@ constexpr std::pair<std::string_view, std::string_view> table[] = {
     {"stethoscope", "⚕"},
     {"stop.fill", "■"},
     {"sun.max", "☀"},
+    {"terminal", "▭"},
     {"text.alignleft", "≡"},
     {"text.bubble.fill", "❝"},
     {"timer", "◴"},

@@ -59,6 +59,8 @@ QFont font(FontRole role) {
         return makeFont(monospacedFamily, 12);
     case FontRole::monospacedCaption:
         return makeFont(monospacedFamily, 11);
+    case FontRole::monospacedCaption2:
+        return makeFont(monospacedFamily, 10);
     }
     return makeFont(textFamily, 13);
 }

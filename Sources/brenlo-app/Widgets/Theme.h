@@ -22,6 +22,7 @@ enum class FontRole {
     monospacedBody,
     monospacedCallout,
     monospacedCaption,
+    monospacedCaption2,
 };
 
 enum class ColorRole {

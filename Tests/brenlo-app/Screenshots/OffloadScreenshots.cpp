@@ -10,9 +10,7 @@
 #include "brenlo-app/Widgets/Offload/FormatSheet.h"
 #include "brenlo-app/Widgets/Offload/OffloadScreen.h"
 
-#include <QCoreApplication>
 #include <QLineEdit>
-#include <QThread>
 
 #include <memory>
 
@@ -21,13 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using DITKit::OffloadProgress;
-
-/// Keeps what a picture needs alive exactly as long as its widget.
-template <typename Value>
-class Kept : public QObject {
-public:
-    Value value;
-};
 
 /// A day's ARRI card: 412 clips, 1.5 GB.
 std::vector<DITKit::MediaFile> cardClips() {

@@ -3,6 +3,7 @@
 #include "FakePlatformServices.h"
 #include "brenlo-app/Core/AppContext.h"
 
+#include <QObject>
 #include <QSize>
 #include <QWidget>
 
@@ -34,6 +35,13 @@ struct ScreenshotState {
     std::function<QWidget*(ScreenshotContext&)> make;
 };
 
+/// Keeps what a picture needs alive exactly as long as its widget (parent it there).
+template <typename Value>
+class Kept : public QObject {
+public:
+    Value value;
+};
+
 /// Runs the state's work to its end, its results delivered.
 void settle(ScreenshotContext& context);
 
@@ -45,5 +53,8 @@ std::vector<ScreenshotState> offloadScreenshotStates();
 
 /// The Recover mode's roads: the damaged clips and the card image.
 std::vector<ScreenshotState> recoverScreenshotStates();
+
+/// The Transcode mode's pages.
+std::vector<ScreenshotState> transcodeScreenshotStates();
 
 } // namespace brenlo_app

@@ -10,6 +10,7 @@
 #include "brenlo-app/Widgets/Offload/OffloadScreen.h"
 #include "brenlo-app/Widgets/Offload/OffloadSetupPage.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
+#include "brenlo-app/Widgets/Transcode/TranscodeScreen.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -163,6 +164,8 @@ TEST_F(WindowFixture, EveryModeHasAScreen) {
         EXPECT_EQ(child<SegmentedControl>(view, "modeSwitch")->currentIndex(),
                   static_cast<int>(mode));
     }
+    view.setMode(AppMode::transcode);
+    EXPECT_NE(qobject_cast<TranscodeScreen*>(view.currentScreen()), nullptr);
 }
 
 TEST_F(WindowFixture, ClosingTheLastWindowQuits) {

@@ -1,0 +1,227 @@
+#include "brenlo-app/Widgets/Transcode/TranscodeSetupPage.h"
+
+#include "brenlo-app/Core/PathText.h"
+#include "brenlo-app/Core/Transcode/TranscodeViewModel.h"
+#include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/SegmentedControl.h"
+#include "brenlo-app/Widgets/Transcode/TranscodeScreen.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QStandardItemModel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <array>
+
+namespace brenlo_app {
+namespace {
+
+using Theme::ColorRole;
+using Theme::FontRole;
+
+/// The preset menu: a heading per edit system, its presets below it. Each
+/// preset's entry holds its position in TranscodePreset::all().
+QComboBox* presetPicker() {
+    auto* picker = new QComboBox;
+    picker->setObjectName("preset");
+    picker->setMaximumWidth(380);
+    auto* model = new QStandardItemModel(picker);
+    const auto& all = DITKit::TranscodePreset::all();
+    for (const auto& group : TranscodeViewModel::presetGroups()) {
+        auto* heading = new QStandardItem(QString::fromStdString(group.editor));
+        heading->setFlags(Qt::NoItemFlags);
+        auto font = Theme::font(FontRole::caption);
+        font.setBold(true);
+        heading->setFont(font);
+        model->appendRow(heading);
+        for (const auto& preset : group.presets) {
+            auto* entry = new QStandardItem(QString::fromStdString(preset.name));
+            const auto position = std::find(all.begin(), all.end(), preset) - all.begin();
+            entry->setData(static_cast<int>(position), Qt::UserRole);
+            model->appendRow(entry);
+        }
+    }
+    picker->setModel(model);
+    return picker;
+}
+
+/// The size segments and the long edge each stands for (0: the source's own).
+constexpr std::array<int, 4> resolutionValues{0, 3840, 1920, 1280};
+
+} // namespace
+
+TranscodeSetupPage::TranscodeSetupPage(TranscodeViewModel* viewModel, QWidget* parent)
+    : PageColumn(parent), viewModel_(viewModel) {
+    if (!viewModel_->ffmpegAvailable()) {
+        add(ffmpegRequiredBanner());
+    }
+
+    auto* clips = new Card("Clips", "film");
+    clipsHint_ =
+        plainLabel("Add one or more clips to transcode.", FontRole::callout, ColorRole::secondary);
+    clipsHint_->setObjectName("clipsHint");
+    clips->content()->addWidget(clipsHint_);
+    clipList_ = new QVBoxLayout;
+    clipList_->setContentsMargins(0, 0, 0, 0);
+    clips->content()->addLayout(clipList_);
+    auto* addClips = makeButton("Add Clips…", "plus");
+    addClips->setObjectName("addClips");
+    auto* addRow = new QHBoxLayout;
+    addRow->addWidget(addClips);
+    addRow->addStretch(1);
+    clips->content()->addLayout(addRow);
+    add(clips);
+
+    auto* format = new Card("Output Format", "square.and.arrow.down");
+    auto* presetRow = new QHBoxLayout;
+    presetRow->addWidget(plainLabel("Preset", FontRole::body, ColorRole::primary));
+    preset_ = presetPicker();
+    presetRow->addWidget(preset_, 1);
+    presetRow->addStretch(0);
+    format->content()->addLayout(presetRow);
+    auto* destinationRow = new QHBoxLayout;
+    auto* destinationLabel = plainLabel("Destination", FontRole::body, ColorRole::primary);
+    destinationLabel->setFixedWidth(90);
+    destinationRow->addWidget(destinationLabel);
+    destination_ = pathField({});
+    destination_->setObjectName("destination");
+    destinationRow->addWidget(destination_, 1);
+    auto* chooseOutput = makeButton("Choose…");
+    chooseOutput->setObjectName("chooseOutput");
+    destinationRow->addWidget(chooseOutput);
+    format->content()->addLayout(destinationRow);
+    add(format);
+
+    auto* look = new Card("Look (LUT)", "camera.filters");
+    applyLUT_ = new QCheckBox("Apply a 3D LUT");
+    applyLUT_->setObjectName("applyLUT");
+    Theme::style(applyLUT_, FontRole::body, ColorRole::primary);
+    auto* switchRow = new QHBoxLayout;
+    switchRow->addWidget(applyLUT_);
+    switchRow->addStretch(1);
+    look->content()->addLayout(switchRow);
+    lutRow_ = new QWidget;
+    auto* lutRow = new QHBoxLayout(lutRow_);
+    lutRow->setContentsMargins(0, 0, 0, 0);
+    lutPath_ = pathField({});
+    lutPath_->setObjectName("lutPath");
+    lutRow->addWidget(lutPath_, 1);
+    auto* chooseLUT = makeButton("Choose LUT…");
+    chooseLUT->setObjectName("chooseLUT");
+    lutRow->addWidget(chooseLUT);
+    look->content()->addWidget(lutRow_);
+    auto* resolutionRow = new QHBoxLayout;
+    resolutionRow->addWidget(plainLabel("Resolution", FontRole::body, ColorRole::primary));
+    resolution_ = new SegmentedControl({"Full (source)", "UHD 3840", "HD 1920", "Proxy 1280"});
+    resolution_->setObjectName("resolution");
+    resolution_->setMaximumWidth(460);
+    resolutionRow->addWidget(resolution_, 1);
+    resolutionRow->addStretch(0);
+    look->content()->addLayout(resolutionRow);
+    add(look);
+
+    previewCard_ = new Card("Command Preview", "terminal");
+    previewCard_->setObjectName("commandPreviewCard");
+    preview_ = new CodeBlock({});
+    preview_->setObjectName("commandPreview");
+    previewCard_->content()->addWidget(preview_);
+    add(previewCard_);
+
+    start_ = makeProminentButton({}, "play.fill");
+    start_->setObjectName("start");
+    start_->setMinimumWidth(150);
+    addActionRow(start_);
+
+    connect(addClips, &QPushButton::clicked, viewModel_, &TranscodeViewModel::addInputs);
+    connect(chooseOutput, &QPushButton::clicked, viewModel_, &TranscodeViewModel::chooseOutput);
+    connect(chooseLUT, &QPushButton::clicked, viewModel_, &TranscodeViewModel::chooseLUT);
+    connect(preset_, &QComboBox::activated, viewModel_, [this](int index) {
+        const auto position = preset_->itemData(index, Qt::UserRole);
+        if (position.isValid()) {
+            viewModel_->setPreset(
+                DITKit::TranscodePreset::all().at(static_cast<std::size_t>(position.toInt())));
+        }
+    });
+    connect(applyLUT_, &QCheckBox::toggled, viewModel_, &TranscodeViewModel::setApplyLUT);
+    connect(resolution_, &SegmentedControl::currentIndexChanged, viewModel_, [this](int index) {
+        const int pixels = resolutionValues.at(static_cast<std::size_t>(index));
+        viewModel_->setScaleLongEdge(pixels == 0 ? std::nullopt : std::optional<int>(pixels));
+    });
+    connect(start_, &QPushButton::clicked, viewModel_, &TranscodeViewModel::start);
+    connect(viewModel_, &TranscodeViewModel::changed, this, &TranscodeSetupPage::refresh);
+    refresh();
+}
+
+void TranscodeSetupPage::refresh() {
+    showClips();
+    clipsHint_->setVisible(viewModel_->inputs().empty());
+
+    const auto& all = DITKit::TranscodePreset::all();
+    const auto selected = std::find(all.begin(), all.end(), viewModel_->preset()) - all.begin();
+    const auto entry = preset_->findData(static_cast<int>(selected), Qt::UserRole);
+    if (entry >= 0) {
+        preset_->setCurrentIndex(entry);
+    }
+    const auto& output = viewModel_->outputDir();
+    destination_->setText(output ? pathText(*output) : QString("No folder selected"));
+
+    // The controls show the model's values; only the user's changes go back.
+    const QSignalBlocker quietSwitch(applyLUT_);
+    const QSignalBlocker quietSizes(resolution_);
+    applyLUT_->setChecked(viewModel_->applyLUT());
+    lutRow_->setVisible(viewModel_->applyLUT());
+    const auto& lut = viewModel_->lutURL();
+    lutPath_->setText(lut ? pathText(*lut) : QString("No .cube selected"));
+    const auto size = viewModel_->scaleLongEdge().value_or(0);
+    const auto segment = std::find(resolutionValues.begin(), resolutionValues.end(), size);
+    resolution_->setCurrentIndex(segment == resolutionValues.end()
+                                     ? 0
+                                     : static_cast<int>(segment - resolutionValues.begin()));
+
+    const auto preview = viewModel_->commandPreview();
+    previewCard_->setVisible(preview.has_value());
+    preview_->setText(preview.value_or(QString()));
+
+    start_->setText(viewModel_->startTitle());
+    start_->setEnabled(viewModel_->canStart());
+}
+
+void TranscodeSetupPage::showClips() {
+    QStringList clips;
+    for (const auto& clip : viewModel_->inputs()) {
+        clips << pathText(clip);
+    }
+    if (clips == shownClips_) {
+        return;
+    }
+    shownClips_ = clips;
+    while (auto* item = clipList_->takeAt(0)) {
+        // Later: the row's own remove button may be the one being pressed.
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    for (const auto& clip : viewModel_->inputs()) {
+        auto* row = new QWidget;
+        row->setObjectName("clipRow");
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new SymbolLabel("film", {}, FontRole::body, ColorRole::secondary));
+        layout->addWidget(plainLabel(pathText(clip.filename()), FontRole::body, ColorRole::primary),
+                          1);
+        auto* remove = makeSymbolButton("minus.circle.fill", ColorRole::red);
+        remove->setObjectName("removeClip");
+        layout->addWidget(remove);
+        connect(remove, &QToolButton::clicked, viewModel_,
+                [viewModel = viewModel_, clip] { viewModel->removeInput(clip); });
+        clipList_->addWidget(row);
+    }
+}
+
+} // namespace brenlo_app
