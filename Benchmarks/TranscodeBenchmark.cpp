@@ -9,6 +9,7 @@
 // FOLDER and nothing else (an earlier output of the same name is removed
 // first, as ffmpeg's "-y" replaces it), for timing the whole process against
 // the bare command from outside.
+#include "BenchmarkClips.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/Scratch.h"
 #include "DITKit/Transcode/Transcoder.h"
@@ -18,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -30,44 +30,8 @@ constexpr int pairs = 7;
 
 std::vector<double> ratios;
 
-void check(bool succeeded, const std::string& what) {
-    if (!succeeded) {
-        throw std::runtime_error(what);
-    }
-}
-
-fs::path ffmpeg() {
-    const auto found = DITKit::FFmpegLocator().ffmpeg();
-    check(found.has_value(), "ffmpeg not found");
-    return *found;
-}
-
-/// A 10 s 1920×1080 camera-like clip: H.264 picture and 48 kHz PCM sound.
-void makeClip(const fs::path& clip) {
-    DITKit::ProcessRequest request;
-    request.executable = ffmpeg();
-    request.arguments = {"-v",
-                         "error",
-                         "-y",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "testsrc2=size=1920x1080:rate=24:duration=10",
-                         "-f",
-                         "lavfi",
-                         "-i",
-                         "sine=frequency=440:sample_rate=48000:duration=10",
-                         "-c:v",
-                         "libx264",
-                         "-preset",
-                         "veryfast",
-                         "-pix_fmt",
-                         "yuv420p",
-                         "-c:a",
-                         "pcm_s16le",
-                         clip.string()};
-    check(DITKit::runProcess(request).succeeded(), "could not make the clip");
-}
+using BenchmarkClips::check;
+using BenchmarkClips::ffmpeg;
 
 template <typename Work>
 double secondsOf(Work work) {
@@ -118,7 +82,7 @@ int main(int argc, char** argv) {
     const auto scratch = DITKit::ScratchFolder::create("corvessa-transcode-benchmark-");
     const auto clip = scratch.path() / "A001C001.mov";
     std::printf("Making a 10 s 1080p clip in %s ...\n", scratch.path().c_str());
-    makeClip(clip);
+    BenchmarkClips::makeClip(clip, "1920x1080", 10);
 
     benchmark::RegisterBenchmark("Transcode/ProRes422HQ/10s-1080p", paired, clip,
                                  scratch.path() / "out")
