@@ -1,6 +1,8 @@
 // The Transcode mode in the states worth looking at: setup without ffmpeg
 // (the notice, the preview), setup ready to start with a LUT and a size, a
-// batch in progress, and a batch that ended with a failed clip.
+// batch in progress, and a batch that ended with a failed clip and its
+// report saved.
+#include "DITKit/Reports/Report.h"
 #include "DITKit/Transcode/TranscodeError.h"
 #include "ScreenshotStates.h"
 #include "ScriptedTranscoder.h"
@@ -23,7 +25,13 @@ TranscodeViewModel* viewModelOf(const TranscodeScreen& screen) {
 TranscodeScreen* setUp(ScreenshotContext& context, bool ffmpegAvailable,
                        ScriptedTranscoder** script = nullptr) {
     auto* kept = new Kept<ScriptedTranscoder>;
-    auto* screen = new TranscodeScreen(context.app(), kept->value.engine(ffmpegAvailable));
+    auto engine = kept->value.engine(ffmpegAvailable);
+    // The report is pictured by its status line; no file is written.
+    engine.writeReport = [](const DITKit::Report& report, const fs::path& folder) {
+        return std::vector<fs::path>{folder / (report.fileBase() + ".pdf"),
+                                     folder / (report.fileBase() + ".csv")};
+    };
+    auto* screen = new TranscodeScreen(context.app(), engine);
     kept->setParent(screen);
     if (script != nullptr) {
         *script = &kept->value;
@@ -74,6 +82,9 @@ QWidget* finishedWithErrors(ScreenshotContext& context) {
             .what());
     script->finish(dailies / "A001C005_250501_R1AB 2.mov");
     viewModelOf(*screen)->start();
+    settle(context);
+    context.platform.answerNextChooser({"/media/dit/RAID/Marrowdene/Reports"});
+    viewModelOf(*screen)->saveReport();
     settle(context);
     return screen;
 }

@@ -2,12 +2,12 @@
 
 #include "DITKit/Offload/OffloadError.h"
 #include "DITKit/Reports/Report.h"
-#include "DITKit/Reports/ReportRenderer.h"
 #include "DITKit/Support/CheckedArithmetic.h"
 #include "DITKit/Support/Overloaded.h"
 #include "brenlo-app/Core/Format.h"
 #include "brenlo-app/Core/Offload/OffloadTexts.h"
 #include "brenlo-app/Core/PathText.h"
+#include "brenlo-app/Core/ReportFiles.h"
 
 #include <algorithm>
 
@@ -312,31 +312,19 @@ void OffloadViewModel::saveReport() {
 
     context_.tasks.run(
         this,
-        [result = *result_, folder = *folder]() -> std::vector<std::filesystem::path> {
-            try {
-                return DITKit::ReportRenderer().write(
-                    DITKit::Report::offload(result, std::nullopt, std::nullopt), folder,
-                    {"pdf", "csv"});
-            } catch (const std::exception&) {
-                return {};
-            }
+        [result = *result_, folder = *folder] {
+            return writeReportFiles(DITKit::Report::offload(result, std::nullopt, std::nullopt),
+                                    folder);
         },
         [this, folder = *folder,
          run = runNumber_](const std::vector<std::filesystem::path>& written) {
-            const auto pdf = std::find_if(written.begin(), written.end(), [](const auto& file) {
-                return file.extension() == ".pdf";
-            });
-            if (pdf != written.end()) {
+            if (const auto pdf = writtenPDF(written)) {
                 context_.platform.reveal({*pdf});
             }
             if (run != runNumber_) {
                 return;
             }
-            reportStatus_ = written.empty()
-                                ? StatusLine{"Could not write report.", false}
-                                : StatusLine{"Saved " + QString::number(written.size()) +
-                                                 " file(s) to " + folderName(folder) + ".",
-                                             true};
+            reportStatus_ = reportSavedStatus(written, folder);
             emit changed();
         });
 }

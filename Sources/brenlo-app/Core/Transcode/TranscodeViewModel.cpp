@@ -240,4 +240,40 @@ void TranscodeViewModel::cancel() {
     cancelFlag_->cancel();
 }
 
+void TranscodeViewModel::saveReport() {
+    const auto folder = context_.platform.chooseFolder("Save Transcode Report to…");
+    if (!folder) {
+        return;
+    }
+    // The look is named only when it was applied.
+    std::optional<std::string> lut;
+    if (applyLUT_ && lutURL_) {
+        lut = lutURL_->filename().string();
+    }
+    std::vector<DITKit::Report::TranscodeFailure> failures;
+    for (const auto& failure : failures_) {
+        failures.push_back({failure.name.toStdString(), failure.message.toStdString()});
+    }
+    auto report =
+        DITKit::Report::transcode(preset_, lut, scaleLongEdge_, completed_, failures, std::nullopt);
+    reportStatus_.reset();
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [report = std::move(report), folder = *folder, write = engine_.writeReport] {
+            return write(report, folder);
+        },
+        [this, folder = *folder,
+         run = runNumber_](const std::vector<std::filesystem::path>& written) {
+            if (run == runNumber_) {
+                reportStatus_ = reportSavedStatus(written, folder);
+                emit changed();
+            }
+            if (const auto pdf = writtenPDF(written)) {
+                context_.platform.reveal({*pdf});
+            }
+        });
+}
+
 } // namespace brenlo_app

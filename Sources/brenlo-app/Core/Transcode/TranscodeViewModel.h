@@ -5,6 +5,8 @@
 #include "DITKit/Transcode/TranscodeRequest.h"
 #include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/CancellationFlag.h"
+#include "brenlo-app/Core/ReportFiles.h"
+#include "brenlo-app/Core/StatusLine.h"
 #include "brenlo-app/Core/Transcode/TranscodeBatch.h"
 #include "brenlo-app/Core/Transcode/TranscodeEvent.h"
 
@@ -47,6 +49,11 @@ public:
         std::function<bool()> isFFmpegAvailable = ffmpegIsAvailable;
         /// The batch's one transcoder, stopping once `isCancelled` says so.
         std::function<TranscodeClip(std::function<bool()> isCancelled)> makeTranscoder = transcoder;
+        /// Writes the report as PDF and CSV into the folder; the files written,
+        /// none when it could not.
+        std::function<std::vector<std::filesystem::path>(const DITKit::Report&,
+                                                         const std::filesystem::path&)>
+            writeReport = writeReportFiles;
 
         static bool ffmpegIsAvailable();
         static TranscodeClip transcoder(std::function<bool()> isCancelled);
@@ -72,7 +79,7 @@ public:
     /// The files written, in finishing order.
     const std::vector<std::filesystem::path>& completed() const { return completed_; }
     const std::vector<Failure>& failures() const { return failures_; }
-    const std::optional<QString>& reportStatus() const { return reportStatus_; }
+    const std::optional<StatusLine>& reportStatus() const { return reportStatus_; }
     /// Whether ffmpeg was found when the view model was made; never refreshed.
     bool ffmpegAvailable() const { return ffmpegAvailable_; }
 
@@ -123,6 +130,8 @@ public slots:
     void setScaleLongEdge(std::optional<int> pixels);
     void start();
     void cancel();
+    /// Asks for a folder and writes the batch's report there, then shows the PDF.
+    void saveReport();
 
 signals:
     /// Any of the state above changed.
@@ -146,7 +155,7 @@ private:
     std::optional<DITKit::TranscodeProgress> progress_;
     std::vector<std::filesystem::path> completed_;
     std::vector<Failure> failures_;
-    std::optional<QString> reportStatus_;
+    std::optional<StatusLine> reportStatus_;
     bool ffmpegAvailable_;
     std::shared_ptr<CancellationFlag> cancelFlag_ = std::make_shared<CancellationFlag>();
     /// Counts runs (each start and reset begins one), so that a report that

@@ -4,7 +4,9 @@
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/Transcode/TranscodeScreen.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace brenlo_app {
@@ -29,8 +31,20 @@ TranscodeFinishedPage::TranscodeFinishedPage(TranscodeViewModel* viewModel, QWid
     outcomes_->setContentsMargins(0, 0, 0, 0);
     outcomes_->setSpacing(4);
     card_->content()->addLayout(outcomes_);
+
+    auto* reportRow = new QHBoxLayout;
+    reportRow->setContentsMargins(0, 4, 0, 0);
+    reportStatus_ = plainLabel({}, FontRole::caption, ColorRole::secondary);
+    reportStatus_->setObjectName("reportStatus");
+    auto* saveReport = makeButton("Save Report (PDF + CSV)…", "doc.text");
+    saveReport->setObjectName("saveReport");
+    reportRow->addWidget(reportStatus_);
+    reportRow->addStretch(1);
+    reportRow->addWidget(saveReport);
+    card_->content()->addLayout(reportRow);
     add(card_);
 
+    connect(saveReport, &QPushButton::clicked, viewModel_, &TranscodeViewModel::saveReport);
     connect(viewModel_, &TranscodeViewModel::changed, this, &TranscodeFinishedPage::refresh);
     refresh();
 }
@@ -44,6 +58,9 @@ void TranscodeFinishedPage::refresh() {
     }
     summary_->setText(viewModel_->summaryBadge());
     showOutcomes();
+    const auto& status = viewModel_->reportStatus();
+    reportStatus_->setVisible(status.has_value());
+    reportStatus_->setText(status ? status->text : QString());
 }
 
 void TranscodeFinishedPage::showOutcomes() {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <vector>
 
+class QLabel;
 class QVBoxLayout;
 
 namespace brenlo_app {
@@ -30,6 +31,7 @@ private:
     Card* card_;
     SymbolLabel* summary_;
     QVBoxLayout* outcomes_;
+    QLabel* reportStatus_;
     /// What the outcome list shows, so it is rebuilt only when that changes.
     std::vector<std::filesystem::path> shownCompleted_;
     std::vector<TranscodeViewModel::Failure> shownFailures_;

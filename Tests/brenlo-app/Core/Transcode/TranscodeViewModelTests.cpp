@@ -319,6 +319,128 @@ TEST_F(TranscodeViewModelTest, PresetGroupsFollowTheMenuOrder) {
     EXPECT_EQ(groups[2].presets, std::vector<TranscodePreset>{TranscodePreset::h264Review});
 }
 
+/// The value of a report's summary field.
+std::string field(const DITKit::Report& report, const std::string& label) {
+    for (const auto& each : report.summary) {
+        if (each.label == label) {
+            return each.value;
+        }
+    }
+    ADD_FAILURE() << "no field " << label;
+    return {};
+}
+
+TEST_F(TranscodeViewModelTest, TheReportNamesTheBatchAndItsStatusFollowsTheWriter) {
+    std::vector<DITKit::Report> reports;
+    std::vector<fs::path> folders;
+    std::vector<fs::path> answer;
+    auto engine = script.engine();
+    engine.writeReport = [&](const DITKit::Report& report, const fs::path& folder) {
+        reports.push_back(report);
+        folders.push_back(folder);
+        return answer;
+    };
+    TranscodeViewModel viewModel(context(), engine);
+    setUpBatch(viewModel, {"a.mov", "b.mov"});
+    platform.answerNextChooser({root / "Show.cube"});
+    viewModel.chooseLUT();
+    viewModel.setScaleLongEdge(1920);
+    viewModel.start();
+    script.finish(root / "out" / "a 2.mov");
+    script.fail("ffmpeg failed (1):\nInvalid data");
+    ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::finished; }));
+
+    // Cancelling the chooser writes nothing.
+    platform.cancelNextChooser();
+    viewModel.saveReport();
+    EXPECT_TRUE(reports.empty());
+
+    answer = {root / "Reports" / "Transcode_Report_ProRes_422_HQ.pdf",
+              root / "Reports" / "Transcode_Report_ProRes_422_HQ.csv"};
+    platform.answerNextChooser({root / "Reports"});
+    viewModel.saveReport();
+    EXPECT_EQ(platform.chooserRequests.back(),
+              (ChooserRequest{ChooserRequest::Pick::folder, "Save Transcode Report to…", {}}));
+    ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
+    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Saved 2 file(s) to Reports.", true}));
+    ASSERT_EQ(platform.revealed.size(), 1u);
+    EXPECT_EQ(platform.revealed[0], std::vector<fs::path>{answer[0]});
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(folders[0], root / "Reports");
+    const auto& report = reports[0];
+    EXPECT_EQ(report.title, "Transcode Report");
+    EXPECT_EQ(field(report, "LUT"), "Show.cube");
+    EXPECT_EQ(field(report, "Resolution"), "long edge 1920px");
+    EXPECT_EQ(field(report, "Rendered"), "1");
+    EXPECT_EQ(field(report, "Failed"), "1");
+    ASSERT_TRUE(report.table);
+    EXPECT_EQ(
+        report.table->rows,
+        (std::vector<std::vector<std::string>>{
+            {"a 2.mov", "RENDERED"}, {"b.mov", "FAILED \u2014 ffmpeg failed (1):\nInvalid data"}}));
+
+    // The LUT switched off is not named; a folder that cannot be written says so.
+    viewModel.setApplyLUT(false);
+    answer.clear();
+    platform.answerNextChooser({root / "Reports"});
+    viewModel.saveReport();
+    EXPECT_FALSE(viewModel.reportStatus()) << "the old status goes while the report is written";
+    ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
+    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Could not write report.", false}));
+    EXPECT_EQ(field(reports.back(), "LUT"), "none");
+    EXPECT_EQ(platform.revealed.size(), 1u);
+
+    // "New Batch" clears the status line.
+    viewModel.reset();
+    EXPECT_FALSE(viewModel.reportStatus());
+}
+
+TEST_F(TranscodeViewModelTest, AReportEndingAfterNewBatchLeavesTheNewSetupsStatusAlone) {
+    std::promise<void> release;
+    auto engine = script.engine();
+    engine.writeReport = [released = release.get_future().share()](const DITKit::Report& report,
+                                                                   const fs::path& folder) {
+        released.wait();
+        return std::vector<fs::path>{folder / (report.fileBase() + ".pdf")};
+    };
+    TranscodeViewModel viewModel(context(), engine);
+    setUpBatch(viewModel, {"a.mov"});
+    viewModel.start();
+    script.finish();
+    ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::finished; }));
+
+    platform.answerNextChooser({root / "Reports"});
+    viewModel.saveReport();
+    viewModel.reset();
+    release.set_value();
+    // The PDF is still shown; its status line belonged to the batch left behind.
+    ASSERT_TRUE(waitUntil([&] { return platform.revealed.size() == 1; }));
+    EXPECT_EQ(platform.revealed[0],
+              std::vector<fs::path>{root / "Reports" / "Transcode_Report_ProRes_422_HQ.pdf"});
+    EXPECT_FALSE(viewModel.reportStatus());
+}
+
+TEST_F(TranscodeViewModelTest, AReportOfNothingRenderedIsWrittenForReal) {
+    TranscodeViewModel viewModel(context(), script.engine());
+    setUpBatch(viewModel, {"a.mov"});
+    viewModel.start();
+    script.fail("Input not found: a.mov");
+    ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::finished; }));
+    platform.answerNextChooser({root / "Reports"});
+    viewModel.saveReport();
+    ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
+    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Saved 2 file(s) to Reports.", true}));
+    EXPECT_TRUE(fs::exists(root / "Reports" / "Transcode_Report_ProRes_422_HQ.pdf"));
+    EXPECT_TRUE(fs::exists(root / "Reports" / "Transcode_Report_ProRes_422_HQ.csv"));
+
+    // Under a regular file no folder can be made.
+    TestSupport::writeFile(root / "file", "x");
+    platform.answerNextChooser({root / "file" / "Reports"});
+    viewModel.saveReport();
+    ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
+    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Could not write report.", false}));
+}
+
 // The real road once: the engine's own transcoder through the view model.
 TEST_F(TranscodeViewModelTest, TwoRealClipsOneMissingAndATakenName) {
     TestSupport::makeClip(root / "cards" / "a.mov");

@@ -291,6 +291,14 @@ TEST_F(TranscodeScreenTest, AFailedClipEndsOnCompletedWithErrorsAndNewBatchKeeps
     EXPECT_EQ(texts(shown<SymbolLabel>(*screen, "failureName")), QStringList{"b.mov"});
     EXPECT_EQ(find<QLabel>(*screen, "failureMessage")->text(), "ffmpeg failed (1):\nInvalid data");
 
+    // The report's status line stands beside its button once the files are written.
+    EXPECT_FALSE(isShown(*screen, "reportStatus"));
+    platform.answerNextChooser({root / "Reports"});
+    click(find<QPushButton>(*screen, "saveReport"));
+    ASSERT_TRUE(waitUntil([&] { return isShown(*screen, "reportStatus"); }));
+    EXPECT_EQ(find<QLabel>(*screen, "reportStatus")->text(), "Saved 2 file(s) to Reports.");
+    EXPECT_TRUE(find<QPushButton>(*screen, "saveReport")->isEnabled());
+
     click(screen->topBarButton());
     EXPECT_EQ(viewModelOf(*screen)->stage(), Stage::setup);
     EXPECT_FALSE(screen->isTopBarShown());

@@ -1,0 +1,37 @@
+#include "brenlo-app/Core/ReportFiles.h"
+
+#include "DITKit/Reports/ReportRenderer.h"
+#include "brenlo-app/Core/PathText.h"
+
+#include <algorithm>
+
+namespace brenlo_app {
+
+std::vector<std::filesystem::path> writeReportFiles(const DITKit::Report& report,
+                                                    const std::filesystem::path& folder) {
+    try {
+        return DITKit::ReportRenderer().write(report, folder, {"pdf", "csv"});
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+StatusLine reportSavedStatus(const std::vector<std::filesystem::path>& written,
+                             const std::filesystem::path& folder) {
+    if (written.empty()) {
+        return {"Could not write report.", false};
+    }
+    return {"Saved " + QString::number(written.size()) + " file(s) to " + folderName(folder) + ".",
+            true};
+}
+
+std::optional<std::filesystem::path> writtenPDF(const std::vector<std::filesystem::path>& written) {
+    const auto pdf = std::find_if(written.begin(), written.end(),
+                                  [](const auto& file) { return file.extension() == ".pdf"; });
+    if (pdf == written.end()) {
+        return std::nullopt;
+    }
+    return *pdf;
+}
+
+} // namespace brenlo_app
