@@ -44,7 +44,8 @@ void makeClip(const std::filesystem::path& path, const ClipSpec& spec) {
     std::vector<std::string> arguments{
         "-f", "lavfi", "-i",
         "testsrc=size=" + std::to_string(spec.width) + "x" + std::to_string(spec.height) +
-            ":rate=" + std::to_string(spec.frameRate) + ":duration=" + seconds};
+            ":rate=" + std::to_string(spec.frameRate) + "/" +
+            std::to_string(spec.frameRateDenominator) + ":duration=" + seconds};
     if (spec.audio) {
         arguments.insert(arguments.end(),
                          {"-f", "lavfi", "-i",
@@ -52,6 +53,9 @@ void makeClip(const std::filesystem::path& path, const ClipSpec& spec) {
                           spec.audioCodec});
     }
     arguments.insert(arguments.end(), {"-c:v", spec.videoCodec});
+    if (!spec.timecode.empty()) {
+        arguments.insert(arguments.end(), {"-timecode", spec.timecode});
+    }
     makeMedia(path, arguments);
 }
 

@@ -13,7 +13,13 @@ struct ClipSpec {
     double seconds = 1;
     int width = 320;
     int height = 240;
+    /// The rate is frameRate / frameRateDenominator frames per second
+    /// (24000 / 1001 for 23.976).
     int frameRate = 24;
+    int frameRateDenominator = 1;
+    /// The start timecode written into the clip ("10:00:00:00", ";" before
+    /// the frames for drop-frame); none when empty.
+    std::string timecode = {};
     bool audio = true;
     std::string videoCodec = "mpeg4";
     std::string audioCodec = "pcm_s16le";

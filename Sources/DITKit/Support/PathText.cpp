@@ -1,5 +1,7 @@
 #include "DITKit/Support/PathText.h"
 
+#include "DITKit/Support/Unicode.h"
+
 namespace DITKit {
 
 std::string plainPathText(const std::filesystem::path& path) {
@@ -8,6 +10,11 @@ std::string plainPathText(const std::filesystem::path& path) {
         text.pop_back();
     }
     return text;
+}
+
+std::string lowercasedExtension(const std::filesystem::path& path) {
+    const auto extension = path.extension().string();
+    return extension.empty() ? std::string() : lowercased(std::string_view(extension).substr(1));
 }
 
 } // namespace DITKit

@@ -1,6 +1,6 @@
 #include "DITKit/Transcode/LUT.h"
 
-#include "DITKit/Support/Unicode.h"
+#include "DITKit/Support/PathText.h"
 #include "DITKit/Transcode/TranscodeError.h"
 
 namespace DITKit {
@@ -15,11 +15,7 @@ void LUT::validate() const {
     if (!std::filesystem::exists(url, error)) {
         throw TranscodeError::lutNotFound(url);
     }
-    auto extension = url.extension().string();
-    if (!extension.empty()) {
-        extension.erase(0, 1);
-    }
-    extension = lowercased(extension);
+    const auto extension = lowercasedExtension(url);
     if (extension != "cube" && extension != "3dl") {
         throw TranscodeError::unsupportedLUT(extension);
     }
