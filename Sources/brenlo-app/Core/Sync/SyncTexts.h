@@ -1,0 +1,91 @@
+#pragma once
+
+#include "DITKit/Sync/SyncResult.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+// The Sync page's texts and flags, finished for the screen. Numbers are
+// written with a point and without grouping, whatever the user's locale.
+namespace brenlo_app {
+
+/// One camera clip of the "Sync Groups" panel.
+struct SyncGroupLines {
+    /// The best match's line.
+    struct Match {
+        QString soundName;
+        /// "+1.50s · sc 12A · tk 3 · Boom, Lav 1".
+        QString metaLine;
+        /// "96%".
+        QString coverage;
+        /// Shown green when true, else orange.
+        bool wellCovered = false;
+
+        friend bool operator==(const Match&, const Match&) = default;
+    };
+
+    QString clipName;
+    /// The start timecode, or "no TC".
+    QString timecode;
+    /// Absent: "no matching audio".
+    std::optional<Match> best;
+    /// "+2 more takes overlap"; absent with one match or none.
+    std::optional<QString> moreTakes;
+
+    friend bool operator==(const SyncGroupLines&, const SyncGroupLines&) = default;
+};
+
+/// The result panels of one scan.
+struct SyncResultTexts {
+    /// "10 clips · 7 synced · 2 audio unmatched".
+    QString groupedBadge;
+    /// Every camera clip has a match (also when there are none): the
+    /// "Grouped" panel is green, else orange.
+    bool allSynced = false;
+    std::vector<SyncGroupLines> groups;
+    /// The names of the first 20 sound files that matched nothing.
+    QStringList unmatched;
+    /// Whether any sound file matched nothing (the panel is shown).
+    bool hasUnmatched = false;
+    /// Camera clips with a match: what the create button offers.
+    std::size_t syncedCount = 0;
+    /// "Create 7 Synced Clips", "Create 1 Synced Clip".
+    QString createButton;
+};
+
+namespace SyncText {
+
+/// A clip's start timecode, or "no TC".
+QString timecode(const DITKit::VideoClip& clip);
+
+/// "+1.50s · sc 12A · tk 3 · Boom, Lav 1": the offset, then the scene,
+/// take (shown when present, even empty) and track names (when any).
+QString metaLine(const DITKit::SyncGroup::Match& match);
+
+/// The coverage as a whole percentage, cut toward zero: "99%".
+QString coverage(double coverage);
+
+/// Above 95 %: shown green, else orange.
+bool isWellCovered(double coverage);
+
+/// "+1 more take overlap", "+2 more takes overlap"; absent with one match or none.
+std::optional<QString> moreTakes(const DITKit::SyncGroup& group);
+
+/// One group's lines.
+SyncGroupLines groupLines(const DITKit::SyncGroup& group);
+
+/// Everything the result panels show of `result`.
+SyncResultTexts results(const DITKit::SyncResult& result);
+
+/// "Create 7 Synced Clips", "Create 1 Synced Clip".
+QString createButton(std::size_t syncedCount);
+
+/// "Muxing 2/7…".
+QString muxProgress(int done, std::size_t syncedCount);
+
+} // namespace SyncText
+} // namespace brenlo_app

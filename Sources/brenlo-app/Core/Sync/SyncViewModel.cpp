@@ -1,0 +1,248 @@
+#include "brenlo-app/Core/Sync/SyncViewModel.h"
+
+#include "DITKit/Reports/Report.h"
+#include "DITKit/Sync/ALEWriter.h"
+#include "DITKit/Sync/FCPXMLWriter.h"
+#include "DITKit/Sync/Synchronizer.h"
+#include "DITKit/Transcode/FFmpegLocator.h"
+#include "brenlo-app/Core/PathText.h"
+#include "brenlo-app/Core/ReportFiles.h"
+
+#include <QStringList>
+
+#include <algorithm>
+#include <variant>
+
+namespace brenlo_app {
+namespace {
+
+std::optional<std::filesystem::path> chooseFolder(const AppContext& context,
+                                                  const QString& message) {
+    return context.platform.chooseFolder(message, "Select");
+}
+
+/// What the mux task sends: the count of clips done, then the tally.
+using MuxEvent = std::variant<int, SyncedClipMux::Tally>;
+
+/// The editorial files of `result` in `folder`, each written or dropped on
+/// its own: the FCPXML first.
+std::vector<std::filesystem::path> writeEditorial(const DITKit::SyncResult& result,
+                                                  const std::string& base,
+                                                  const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> written;
+    try {
+        written.push_back(
+            DITKit::FCPXMLWriter().write(result, folder / (base + ".fcpxml"), "corvessa Sync"));
+    } catch (const std::exception&) {
+    }
+    try {
+        written.push_back(DITKit::ALEWriter().write(result, folder / (base + ".ale")));
+    } catch (const std::exception&) {
+    }
+    return written;
+}
+
+} // namespace
+
+DITKit::SyncResult SyncViewModel::Engine::scanFolder(const std::filesystem::path& folder) {
+    return DITKit::Synchronizer().scan(folder);
+}
+
+std::optional<std::filesystem::path> SyncViewModel::Engine::locateFFmpeg() {
+    return DITKit::FFmpegLocator().ffmpeg();
+}
+
+SyncViewModel::SyncViewModel(AppContext context, QObject* parent)
+    : SyncViewModel(context, Engine{}, parent) {}
+
+SyncViewModel::SyncViewModel(AppContext context, Engine engine, QObject* parent)
+    : QObject(parent), context_(context), engine_(std::move(engine)),
+      ffmpegReady_(engine_.ffmpeg().has_value()) {}
+
+std::string SyncViewModel::editorialBaseName(const std::optional<std::filesystem::path>& mediaDir) {
+    std::string base = mediaDir ? folderName(*mediaDir).toStdString() : "corvessa_sync";
+    std::replace(base.begin(), base.end(), '/', '_');
+    return base;
+}
+
+bool SyncViewModel::canScan() const {
+    return mediaDir_ && stage_ != Stage::scanning;
+}
+
+bool SyncViewModel::canMux() const {
+    return outputDir_ && ffmpegReady_ && result_ && result_->syncedCount() >= 1 &&
+           stage_ == Stage::results;
+}
+
+std::optional<std::string> SyncViewModel::dayName() const {
+    if (!mediaDir_) {
+        return std::nullopt;
+    }
+    return folderName(*mediaDir_).toStdString();
+}
+
+std::optional<QString> SyncViewModel::muxProgress() const {
+    if (stage_ != Stage::muxing || !results_) {
+        return std::nullopt;
+    }
+    return SyncText::muxProgress(muxDone_, results_->syncedCount);
+}
+
+void SyncViewModel::reset() {
+    stage_ = Stage::setup;
+    result_.reset();
+    results_.reset();
+    errorMessage_.reset();
+    muxStatus_.reset();
+    reportStatus_.reset();
+    emit changed();
+}
+
+void SyncViewModel::chooseMediaDir() {
+    if (const auto folder =
+            chooseFolder(context_, "Choose the day's media folder (camera clips + sound WAVs)")) {
+        mediaDir_ = *folder;
+        emit changed();
+    }
+}
+
+void SyncViewModel::chooseOutput() {
+    if (const auto folder = chooseFolder(context_, "Choose where to write synced clips")) {
+        outputDir_ = *folder;
+        emit changed();
+    }
+}
+
+void SyncViewModel::scan() {
+    if (!mediaDir_) {
+        return;
+    }
+    stage_ = Stage::scanning;
+    result_.reset();
+    results_.reset();
+    errorMessage_.reset();
+    muxStatus_.reset();
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [folder = *mediaDir_, scan = engine_.scan]() -> std::optional<DITKit::SyncResult> {
+            try {
+                return scan(folder);
+            } catch (const std::exception&) {
+                return std::nullopt;
+            }
+        },
+        [this](std::optional<DITKit::SyncResult> result) {
+            if (result) {
+                results_ = SyncText::results(*result);
+                result_ = std::move(result);
+                stage_ = Stage::results;
+            } else {
+                errorMessage_ = QString("Could not scan that folder.");
+                stage_ = Stage::setup;
+            }
+            emit changed();
+        });
+}
+
+void SyncViewModel::mux() {
+    const auto ffmpeg = engine_.ffmpeg();
+    if (!result_ || !outputDir_ || !ffmpeg) {
+        return;
+    }
+    stage_ = Stage::muxing;
+    muxDone_ = 0;
+    muxStatus_.reset();
+    emit changed();
+
+    auto flag = std::make_shared<CancellationFlag>();
+    context_.tasks.stream<MuxEvent>(
+        this,
+        [groups = result_->groups, folder = *outputDir_, ffmpeg = *ffmpeg, run = engine_.run,
+         flag](const EventSender<MuxEvent>& send) {
+            send.send(SyncedClipMux::run(
+                groups, folder, ffmpeg, [&send](int done) { send.send(done); }, run,
+                [flag] { return flag->isCancelled(); }));
+        },
+        [this, folder = *outputDir_](MuxEvent event) {
+            if (const auto* done = std::get_if<int>(&event)) {
+                muxDone_ = *done;
+            } else {
+                const auto& tally = std::get<SyncedClipMux::Tally>(event);
+                muxStatus_ = StatusLine{"Created " + QString::number(tally.written) + " of " +
+                                            QString::number(tally.attempted) + " synced clip" +
+                                            (tally.attempted == 1 ? "" : "s") + " in " +
+                                            folderName(folder) + ".",
+                                        tally.written == tally.attempted};
+                stage_ = Stage::results;
+            }
+            emit changed();
+        },
+        {TaskKind::ordinary, flag});
+}
+
+void SyncViewModel::exportEditorial() {
+    if (!result_) {
+        return;
+    }
+    const auto folder = chooseFolder(context_, "Export FCPXML + ALE to…");
+    if (!folder) {
+        return;
+    }
+    exportStatus_.reset();
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [result = *result_, base = editorialBaseName(mediaDir_), folder = *folder] {
+            return writeEditorial(result, base, folder);
+        },
+        [this, folder = *folder](const std::vector<std::filesystem::path>& written) {
+            if (written.empty()) {
+                exportStatus_ = StatusLine{"Export failed.", false};
+            } else {
+                QStringList kinds;
+                for (const auto& file : written) {
+                    kinds << pathText(file.extension()).mid(1).toUpper();
+                }
+                exportStatus_ = StatusLine{
+                    "Exported " + kinds.join(" + ") + " to " + folderName(folder) + ".", true};
+            }
+            context_.platform.reveal(written);
+            emit changed();
+        });
+}
+
+void SyncViewModel::saveReport() {
+    if (!result_) {
+        return;
+    }
+    const auto folder = chooseFolder(context_, "Save Sync Report to…");
+    if (!folder) {
+        return;
+    }
+    reportStatus_.reset();
+    emit changed();
+
+    context_.tasks.run(
+        this,
+        [result = *result_, day = dayName(), folder = *folder] {
+            return writeReportFiles(DITKit::Report::sync(result, day), folder);
+        },
+        [this, folder = *folder](const std::vector<std::filesystem::path>& written) {
+            reportStatus_ = reportSavedStatus(written, folder);
+            if (const auto pdf = writtenPDF(written)) {
+                context_.platform.reveal({*pdf});
+            }
+            emit changed();
+        });
+}
+
+void SyncViewModel::reveal() {
+    if (outputDir_) {
+        context_.platform.reveal({*outputDir_});
+    }
+}
+
+} // namespace brenlo_app

@@ -1,0 +1,105 @@
+#include "brenlo-app/Core/Sync/SyncTexts.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace brenlo_app {
+namespace {
+
+using DITKit::AudioClip;
+using DITKit::SyncGroup;
+
+AudioClip sound(std::optional<std::string> scene, std::optional<std::string> take,
+                std::vector<std::string> tracks) {
+    return AudioClip{"/day/T1.WAV", 0, 60, 48000, scene, take, {}, {}, std::move(tracks)};
+}
+
+SyncGroup groupOf(std::size_t matches) {
+    SyncGroup group{{"/day/A001.mov", 0, 10, DITKit::FrameRate::fps25, std::nullopt, 1920, 1080},
+                    {}};
+    for (std::size_t i = 0; i < matches; ++i) {
+        group.audio.push_back({sound({}, {}, {}), 0, 1});
+    }
+    return group;
+}
+
+TEST(SyncTexts, MatchLine) {
+    struct Case {
+        double offset;
+        AudioClip clip;
+        const char* line;
+    };
+    const Case cases[]{
+        {1.5, sound("12A", "3", {"Boom", "Lav 1"}), "+1.50s · sc 12A · tk 3 · Boom, Lav 1"},
+        {1.5, sound({}, {}, {}), "+1.50s"},
+        {-0.5, sound({}, "2", {}), "-0.50s · tk 2"},
+        {0, sound("", "", {"Mix"}), "+0.00s · sc  · tk  · Mix"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SyncText::metaLine({c.clip, c.offset, 1}), c.line);
+    }
+}
+
+TEST(SyncTexts, CoverageAndItsColour) {
+    struct Case {
+        double coverage;
+        const char* text;
+        bool green;
+    };
+    const Case cases[]{{0.95, "95%", false}, {0.96, "96%", true},  {0.999, "99%", true},
+                       {1.0, "100%", true},  {0.29, "28%", false}, {0, "0%", false}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(SyncText::coverage(c.coverage), c.text) << c.coverage;
+        EXPECT_EQ(SyncText::isWellCovered(c.coverage), c.green) << c.coverage;
+    }
+}
+
+TEST(SyncTexts, CountsOfTakesClipsAndButtons) {
+    EXPECT_FALSE(SyncText::moreTakes(groupOf(0)));
+    EXPECT_FALSE(SyncText::moreTakes(groupOf(1)));
+    EXPECT_EQ(SyncText::moreTakes(groupOf(2)), "+1 more take overlap");
+    EXPECT_EQ(SyncText::moreTakes(groupOf(3)), "+2 more takes overlap");
+
+    const auto empty = SyncText::results({});
+    EXPECT_TRUE(empty.allSynced) << "no clips: nothing is missing";
+    EXPECT_FALSE(empty.hasUnmatched);
+    EXPECT_EQ(empty.createButton, "Create 0 Synced Clips");
+
+    DITKit::SyncResult result;
+    for (int i = 0; i < 10; ++i) {
+        result.groups.push_back(groupOf(i < 7 ? 1 : 0));
+    }
+    for (int i = 0; i < 25; ++i) {
+        result.unmatchedAudio.push_back(sound({}, {}, {}));
+        result.unmatchedAudio.back().url = "/day/U" + std::to_string(i) + ".WAV";
+    }
+    const auto texts = SyncText::results(result);
+    EXPECT_EQ(texts.groupedBadge, "10 clips · 7 synced · 25 audio unmatched");
+    EXPECT_FALSE(texts.allSynced);
+    EXPECT_EQ(texts.syncedCount, 7u);
+    EXPECT_EQ(texts.createButton, "Create 7 Synced Clips");
+    EXPECT_EQ(SyncText::createButton(1), "Create 1 Synced Clip");
+    EXPECT_EQ(SyncText::muxProgress(2, 7), "Muxing 2/7…");
+
+    EXPECT_TRUE(texts.hasUnmatched);
+    ASSERT_EQ(texts.unmatched.size(), 20);
+    EXPECT_EQ(texts.unmatched.front(), "U0.WAV");
+    EXPECT_EQ(texts.unmatched.back(), "U19.WAV");
+}
+
+TEST(SyncTexts, GroupLines) {
+    auto matched = groupOf(2);
+    matched.audio[0].audioOffset = 1.5;
+    matched.audio[0].coverage = 0.999;
+    matched.video.startTimecode = DITKit::Timecode(900000, DITKit::FrameRate::fps25);
+    EXPECT_EQ(SyncText::groupLines(matched),
+              (SyncGroupLines{"A001.mov", "10:00:00:00",
+                              SyncGroupLines::Match{"T1.WAV", "+1.50s", "99%", true},
+                              "+1 more take overlap"}));
+    EXPECT_EQ(SyncText::groupLines(groupOf(0)),
+              (SyncGroupLines{"A001.mov", "no TC", std::nullopt, std::nullopt}));
+}
+
+} // namespace
+} // namespace brenlo_app
