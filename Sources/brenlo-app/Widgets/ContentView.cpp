@@ -6,6 +6,7 @@
 #include "brenlo-app/Widgets/Recover/RecoverScreen.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
+#include "brenlo-app/Widgets/Sync/SyncScreen.h"
 #include "brenlo-app/Widgets/Transcode/TranscodeScreen.h"
 
 #include <QHBoxLayout>
@@ -22,10 +23,11 @@ QWidget* makeModeScreen(AppMode mode, const AppContext& context) {
         return new OffloadScreen(context);
     case AppMode::recover:
         return new RecoverScreen(context);
+    case AppMode::sync:
+        return new SyncScreen(context);
     case AppMode::transcode:
         return new TranscodeScreen(context);
     case AppMode::transcript:
-    case AppMode::sync:
         // These modes' screens are not built yet: an empty page.
         return new QWidget;
     }

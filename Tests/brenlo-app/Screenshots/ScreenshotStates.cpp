@@ -236,6 +236,9 @@ const std::vector<ScreenshotState>& screenshotStates() {
         for (auto& state : recoverScreenshotStates()) {
             all.push_back(std::move(state));
         }
+        for (auto& state : syncScreenshotStates()) {
+            all.push_back(std::move(state));
+        }
         for (auto& state : transcodeScreenshotStates()) {
             all.push_back(std::move(state));
         }

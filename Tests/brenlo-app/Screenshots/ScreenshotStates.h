@@ -54,6 +54,9 @@ std::vector<ScreenshotState> offloadScreenshotStates();
 /// The Recover mode's roads: the damaged clips and the card image.
 std::vector<ScreenshotState> recoverScreenshotStates();
 
+/// The Sync mode: setup, a failed scan, the results and a mux in progress.
+std::vector<ScreenshotState> syncScreenshotStates();
+
 /// The Transcode mode's pages.
 std::vector<ScreenshotState> transcodeScreenshotStates();
 
