@@ -1,6 +1,8 @@
 #include "DITKit/Diarize/DiarizationModels.h"
 
 #include "DITKit/Support/ExecutableFile.h"
+#include "DITKit/Support/PathText.h"
+#include "DITKit/Support/UserDataDirectory.h"
 #include "DITKit/Transcribe/WhisperLocator.h"
 
 #include <cstdlib>
@@ -29,6 +31,13 @@ bool DiarizationModels::modelsPresent() {
     std::error_code error;
     return std::filesystem::exists(segmentation(), error) &&
            std::filesystem::exists(embedding(), error);
+}
+
+DiarizationModels::InstallAdvice DiarizationModels::installAdvice() {
+    const auto environment = plainPathText(userDataDirectory() / "corvessa" / "python");
+    return {"sudo apt install python3-venv && python3 -m venv " + environment + " && " +
+                environment + "/bin/pip install sherpa-onnx numpy",
+            "BRENLO_PYTHON=" + environment + "/bin/python3"};
 }
 
 } // namespace DITKit

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 
 namespace DITKit {
 
@@ -20,6 +21,18 @@ struct DiarizationModels {
     /// Both model files exist (neither is opened).
     static bool modelsPresent();
     static bool isAvailable() { return python() && modelsPresent(); }
+
+    /// How to give the separation a Python with its packages. Debian's own
+    /// Python refuses `pip install --user` (an externally managed
+    /// environment), so the advice makes a virtual environment in the
+    /// user's data folder and names its interpreter through BRENLO_PYTHON.
+    struct InstallAdvice {
+        /// "sudo apt install python3-venv && python3 -m venv … && …/pip install sherpa-onnx numpy"
+        std::string command;
+        /// "BRENLO_PYTHON=…/bin/python3"
+        std::string setting;
+    };
+    static InstallAdvice installAdvice();
 };
 
 } // namespace DITKit

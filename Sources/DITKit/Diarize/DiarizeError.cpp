@@ -2,21 +2,14 @@
 
 #include "DITKit/Diarize/DiarizationModels.h"
 #include "DITKit/Support/PathText.h"
-#include "DITKit/Support/UserDataDirectory.h"
 
 namespace DITKit {
 
 DiarizeError DiarizeError::sherpaNotInstalled(const std::string& detail) {
-    // Debian's own Python refuses `pip install --user` (an externally managed
-    // environment), so the advice makes a virtual environment and names its
-    // interpreter through the variable the engine reads.
-    const auto environment = plainPathText(userDataDirectory() / "corvessa" / "python");
-    return DiarizeError(Case::sherpaNotInstalled,
-                        "sherpa-onnx not available: " + detail +
-                            "\nInstall with: sudo apt install python3-venv && python3 -m venv " +
-                            environment + " && " + environment +
-                            "/bin/pip install sherpa-onnx numpy, then set BRENLO_PYTHON=" +
-                            environment + "/bin/python3");
+    const auto advice = DiarizationModels::installAdvice();
+    return DiarizeError(Case::sherpaNotInstalled, "sherpa-onnx not available: " + detail +
+                                                      "\nInstall with: " + advice.command +
+                                                      ", then set " + advice.setting);
 }
 
 DiarizeError DiarizeError::inputNotFound(const std::filesystem::path& path) {
