@@ -240,6 +240,16 @@ QHBoxLayout* badgeRow(const std::vector<QWidget*>& badges) {
     return row;
 }
 
+void removeRowsLater(QBoxLayout* rows) {
+    while (auto* item = rows->takeAt(0)) {
+        if (auto* widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        delete item;
+    }
+}
+
 QFrame* divider(QWidget* parent) {
     auto* line = new QFrame(parent);
     line->setFixedHeight(1);

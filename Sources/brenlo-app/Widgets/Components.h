@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+class QBoxLayout;
 class QHBoxLayout;
 class QToolButton;
 class QVBoxLayout;
@@ -139,6 +140,11 @@ protected:
 
 /// Badges side by side, 16 apart, kept at the left.
 QHBoxLayout* badgeRow(const std::vector<QWidget*>& badges);
+
+/// Takes every row out of `rows`. Their widgets are hidden at once and
+/// deleted once control is back in the event loop: a row's own button may
+/// be what is being clicked.
+void removeRowsLater(QBoxLayout* rows);
 
 /// A one-point line in the separator colour.
 QFrame* divider(QWidget* parent = nullptr);

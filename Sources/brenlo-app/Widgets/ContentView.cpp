@@ -8,6 +8,7 @@
 #include "brenlo-app/Widgets/Symbols.h"
 #include "brenlo-app/Widgets/Sync/SyncScreen.h"
 #include "brenlo-app/Widgets/Transcode/TranscodeScreen.h"
+#include "brenlo-app/Widgets/Transcript/TranscriptScreen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,8 +29,7 @@ QWidget* makeModeScreen(AppMode mode, const AppContext& context) {
     case AppMode::transcode:
         return new TranscodeScreen(context);
     case AppMode::transcript:
-        // These modes' screens are not built yet: an empty page.
-        return new QWidget;
+        return new TranscriptScreen(context);
     }
     return new QWidget;
 }

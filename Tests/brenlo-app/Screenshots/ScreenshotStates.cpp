@@ -230,6 +230,9 @@ const std::vector<ScreenshotState>& screenshotStates() {
                  return window;
              }},
         };
+        for (auto& state : transcriptScreenshotStates()) {
+            all.push_back(std::move(state));
+        }
         for (auto& state : offloadScreenshotStates()) {
             all.push_back(std::move(state));
         }

@@ -60,4 +60,7 @@ std::vector<ScreenshotState> syncScreenshotStates();
 /// The Transcode mode's pages.
 std::vector<ScreenshotState> transcodeScreenshotStates();
 
+/// The Transcript mode's pages.
+std::vector<ScreenshotState> transcriptScreenshotStates();
+
 } // namespace brenlo_app

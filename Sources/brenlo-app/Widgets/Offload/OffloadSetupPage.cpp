@@ -161,12 +161,7 @@ void OffloadSetupPage::showDrives(const std::vector<DriveDisplay>& drives) {
     if (drives == shownDrives_) {
         return;
     }
-    // Later, not now: the row's own remove button may be what is being clicked.
-    while (auto* item = driveList_->takeAt(0)) {
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    removeRowsLater(driveList_);
     for (std::size_t index = 0; index < drives.size(); ++index) {
         auto* row = new DriveRow(drives[index]);
         connect(row->removeButton(), &QToolButton::clicked, viewModel_,
