@@ -34,4 +34,22 @@ std::optional<std::filesystem::path> writtenPDF(const std::vector<std::filesyste
     return *pdf;
 }
 
+void saveReportInBackground(const AppContext& context, QObject* owner,
+                            std::function<DITKit::Report()> build,
+                            const std::filesystem::path& folder,
+                            std::function<void(const StatusLine&)> saved, WriteReportFiles write) {
+    context.tasks.run(
+        owner,
+        [build = std::move(build), write = std::move(write), folder] {
+            return write(build(), folder);
+        },
+        [platform = &context.platform, saved = std::move(saved),
+         folder](const std::vector<std::filesystem::path>& written) {
+            if (const auto pdf = writtenPDF(written)) {
+                platform->reveal({*pdf});
+            }
+            saved(reportSavedStatus(written, folder));
+        });
+}
+
 } // namespace brenlo_app

@@ -1,9 +1,11 @@
 #pragma once
 
 #include "DITKit/Reports/Report.h"
+#include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/StatusLine.h"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,20 @@ namespace brenlo_app {
 /// when the renderer failed (its error is dropped: the status line says it).
 std::vector<std::filesystem::path> writeReportFiles(const DITKit::Report& report,
                                                     const std::filesystem::path& folder);
+
+/// The step that writes a report's files; `writeReportFiles`, or a fake in tests.
+using WriteReportFiles = std::function<std::vector<std::filesystem::path>(
+    const DITKit::Report&, const std::filesystem::path&)>;
+
+/// Builds the report and writes its files into `folder` in the background,
+/// then, on `owner`'s thread: shows the PDF in the file manager and hands
+/// `saved` the status line. The PDF is shown even when the screen has moved
+/// on; `saved` decides whether the status still belongs on it.
+void saveReportInBackground(const AppContext& context, QObject* owner,
+                            std::function<DITKit::Report()> build,
+                            const std::filesystem::path& folder,
+                            std::function<void(const StatusLine&)> saved,
+                            WriteReportFiles write = writeReportFiles);
 
 /// "Saved 2 file(s) to Reports." or, with nothing written, the failure
 /// "Could not write report."

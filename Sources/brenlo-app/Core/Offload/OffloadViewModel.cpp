@@ -310,22 +310,15 @@ void OffloadViewModel::saveReport() {
     reportStatus_.reset();
     emit changed();
 
-    context_.tasks.run(
-        this,
-        [result = *result_, folder = *folder] {
-            return writeReportFiles(DITKit::Report::offload(result, std::nullopt, std::nullopt),
-                                    folder);
-        },
-        [this, folder = *folder,
-         run = runNumber_](const std::vector<std::filesystem::path>& written) {
-            if (const auto pdf = writtenPDF(written)) {
-                context_.platform.reveal({*pdf});
+    saveReportInBackground(
+        context_, this,
+        [result = *result_] { return DITKit::Report::offload(result, std::nullopt, std::nullopt); },
+        *folder,
+        [this, run = runNumber_](const StatusLine& status) {
+            if (run == runNumber_) {
+                reportStatus_ = status;
+                emit changed();
             }
-            if (run != runNumber_) {
-                return;
-            }
-            reportStatus_ = reportSavedStatus(written, folder);
-            emit changed();
         });
 }
 

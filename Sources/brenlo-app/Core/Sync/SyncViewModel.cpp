@@ -225,16 +225,11 @@ void SyncViewModel::saveReport() {
     reportStatus_.reset();
     emit changed();
 
-    context_.tasks.run(
-        this,
-        [result = *result_, day = dayName(), folder = *folder] {
-            return writeReportFiles(DITKit::Report::sync(result, day), folder);
-        },
-        [this, folder = *folder](const std::vector<std::filesystem::path>& written) {
-            reportStatus_ = reportSavedStatus(written, folder);
-            if (const auto pdf = writtenPDF(written)) {
-                context_.platform.reveal({*pdf});
-            }
+    saveReportInBackground(
+        context_, this,
+        [result = *result_, day = dayName()] { return DITKit::Report::sync(result, day); }, *folder,
+        [this](const StatusLine& status) {
+            reportStatus_ = status;
             emit changed();
         });
 }

@@ -259,21 +259,15 @@ void TranscodeViewModel::saveReport() {
     reportStatus_.reset();
     emit changed();
 
-    context_.tasks.run(
-        this,
-        [report = std::move(report), folder = *folder, write = engine_.writeReport] {
-            return write(report, folder);
-        },
-        [this, folder = *folder,
-         run = runNumber_](const std::vector<std::filesystem::path>& written) {
+    saveReportInBackground(
+        context_, this, [report = std::move(report)] { return report; }, *folder,
+        [this, run = runNumber_](const StatusLine& status) {
             if (run == runNumber_) {
-                reportStatus_ = reportSavedStatus(written, folder);
+                reportStatus_ = status;
                 emit changed();
             }
-            if (const auto pdf = writtenPDF(written)) {
-                context_.platform.reveal({*pdf});
-            }
-        });
+        },
+        engine_.writeReport);
 }
 
 } // namespace brenlo_app

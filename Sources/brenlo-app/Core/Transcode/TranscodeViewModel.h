@@ -51,9 +51,7 @@ public:
         std::function<TranscodeClip(std::function<bool()> isCancelled)> makeTranscoder = transcoder;
         /// Writes the report as PDF and CSV into the folder; the files written,
         /// none when it could not.
-        std::function<std::vector<std::filesystem::path>(const DITKit::Report&,
-                                                         const std::filesystem::path&)>
-            writeReport = writeReportFiles;
+        WriteReportFiles writeReport = writeReportFiles;
 
         static bool ffmpegIsAvailable();
         static TranscodeClip transcoder(std::function<bool()> isCancelled);
