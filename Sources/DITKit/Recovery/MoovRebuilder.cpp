@@ -315,6 +315,10 @@ MoovRebuilder::Stats MoovRebuilder::rebuild(const std::filesystem::path& damaged
     const FileReader referenceFile = openOrNotFound(reference);
     const std::string moovPayload =
         referenceFile.read(moovBox->payloadOffset(), std::size_t(moovBox->declaredPayload));
+    // A cut-off index parses as far as the cut and silently loses the tracks after it.
+    if (std::int64_t(moovPayload.size()) != moovBox->declaredPayload) {
+        throw RecoveryError::referenceUnusable("reference moov is cut off");
+    }
     const auto moov = MP4Box::parse("moov", moovPayload);
 
     const auto tracks = describe(*moov);

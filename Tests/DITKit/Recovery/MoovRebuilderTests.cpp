@@ -139,6 +139,9 @@ TEST(MoovRebuilder, FailuresLeaveAnExistingOutputUntouched) {
     TestSupport::writeFile(folder / "nomdat.mov", ftyp + box("free", "x"));
     TestSupport::writeFile(folder / "emptymdat.mov", ftyp + box("mdat"));
     TestSupport::writeFile(folder / "noframes.mov", ftyp + box("mdat", std::string(5000, 's')));
+    // The reference's index is written last; a cut there loses its last tracks.
+    const std::string whole = TestSupport::readFile(folder / "reference.mov");
+    TestSupport::writeFile(folder / "cutindex.mov", whole.substr(0, whole.size() - 8));
 
     struct Case {
         const char* name;
@@ -160,6 +163,9 @@ TEST(MoovRebuilder, FailuresLeaveAnExistingOutputUntouched) {
          "Not found: " + (folder / "gone.mov").string()},
         {"reference without index", damaged, damaged, RecoveryError::Case::referenceUnusable,
          "Reference clip unusable: reference has no moov"},
+        {"reference cut inside its index", damaged, folder / "cutindex.mov",
+         RecoveryError::Case::referenceUnusable,
+         "Reference clip unusable: reference moov is cut off"},
         {"reference with sound only", damaged, folder / "sound.mov",
          RecoveryError::Case::referenceUnusable,
          "Reference clip unusable: no video track in reference"},
