@@ -37,12 +37,12 @@ ReportRenderer::write(const Report& report, const std::filesystem::path& directo
     std::vector<std::filesystem::path> written;
     if (formats.count("pdf")) {
         const auto path = directory / (report.fileBase() + ".pdf");
-        writeWholeFile(path, pdf(report));
+        replaceFileDurably(path, pdf(report));
         written.push_back(path);
     }
     if (formats.count("csv")) {
         const auto path = directory / (report.fileBase() + ".csv");
-        writeWholeFile(path, csv(report));
+        replaceFileDurably(path, csv(report));
         written.push_back(path);
     }
     return written;

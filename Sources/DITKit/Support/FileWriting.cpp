@@ -32,25 +32,6 @@ bool writeAll(int fd, const void* bytes, std::size_t size) noexcept {
     return true;
 }
 
-void writeWholeFile(const std::filesystem::path& path, std::string_view bytes) {
-    FileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!file) {
-        throw FileSystemError::fromErrno(path);
-    }
-    const auto fail = [&](int code) {
-        file.reset();
-        ::unlink(path.c_str());
-        throw FileSystemError(code, path);
-    };
-    if (!writeAll(file.get(), bytes.data(), bytes.size())) {
-        fail(errno);
-    }
-    // A network file system may report a failed write only at close.
-    if (::close(file.release()) != 0 && errno != EINTR) {
-        fail(errno);
-    }
-}
-
 void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes) {
     replaceFileDurably(path, [&](const ByteSink& put) { put(bytes); });
 }

@@ -11,11 +11,6 @@ namespace DITKit {
 /// interrupted calls. Returns false with errno set when a write fails.
 bool writeAll(int fd, const void* bytes, std::size_t size) noexcept;
 
-/// Replaces the file at `path` with `bytes`, in place (not through a
-/// temporary file). A write that fails takes the file away again, so no
-/// cut-off document stays under its name. Throws FileSystemError.
-void writeWholeFile(const std::filesystem::path& path, std::string_view bytes);
-
 /// Replaces the file at `path` with `bytes` so that it is never seen cut
 /// off, also when the process dies mid-write or the power fails: the bytes
 /// go to a fresh hidden name in the same folder, are flushed to the drive,

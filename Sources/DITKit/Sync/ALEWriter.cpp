@@ -83,7 +83,7 @@ std::string ALEWriter::ale(const SyncResult& result) const {
 
 std::filesystem::path ALEWriter::write(const SyncResult& result,
                                        const std::filesystem::path& file) const {
-    writeWholeFile(file, ale(result));
+    replaceFileDurably(file, ale(result));
     return file;
 }
 

@@ -177,7 +177,7 @@ std::string FCPXMLWriter::fcpxml(const SyncResult& result, std::string_view proj
 std::filesystem::path FCPXMLWriter::write(const SyncResult& result,
                                           const std::filesystem::path& file,
                                           std::string_view project) const {
-    writeWholeFile(file, fcpxml(result, project, "corvessa"));
+    replaceFileDurably(file, fcpxml(result, project, "corvessa"));
     return file;
 }
 

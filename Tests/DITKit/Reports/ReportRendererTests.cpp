@@ -138,6 +138,18 @@ TEST(ReportRenderer, AWriteCutOffByTheFileSizeLimitLeavesNoHalfFile) {
     });
     EXPECT_EQ(outcome, "EFBIG, nothing left");
     EXPECT_FALSE(fs::exists(folder / "Offload_Report_A001.csv"));
+
+    // A report saved before stays whole when its replacement is cut off.
+    TestSupport::TemporaryFolder again;
+    TestSupport::writeFile(again / "Offload_Report_A001.pdf", "the earlier report");
+    const auto kept = TestSupport::withFileSizeLimit(4096, [&] {
+        const int error = errorOfWrite(report, again.path(), {"pdf", "csv"});
+        return std::string(error == EFBIG ? "EFBIG" : "another error") + ", " +
+               TestSupport::readFile(again / "Offload_Report_A001.pdf");
+    });
+    EXPECT_EQ(kept, "EFBIG, the earlier report");
+    EXPECT_EQ(std::distance(fs::directory_iterator(again.path()), fs::directory_iterator()), 1)
+        << "no partial file is left beside it";
 }
 
 TEST(ReportRenderer, ADrawingThatCairoCannotFinishIsAnError) {
