@@ -6,7 +6,6 @@
 #include "DITKit/Support/MountTable.h"
 #include "DITKit/Support/Scratch.h"
 
-#include <cctype>
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -36,14 +35,12 @@ void makeFolder(const std::filesystem::path& folder) {
 
 /// Makes a file with lower-case letters in its name and looks for it under
 /// the upper-case name. A probe that cannot be made says the drive ignores
-/// case: treating two names as one fails a file, never loses one.
+/// case: treating two names as one fails a file, never loses one. A drive
+/// that folds these letters is taken to fold every letter as
+/// `caseFolded` does, for the same reason.
 bool foldsLetterCase(const std::filesystem::path& folder) {
-    std::string id = makeUUIDText();
-    const std::string upper = ".CASE-" + id;
-    for (auto& character : id) {
-        character = static_cast<char>(std::tolower(static_cast<unsigned char>(character)));
-    }
-    const auto probe = folder / (".case-" + id);
+    const std::string upper = ".CASE-" + makeUUIDText();
+    const auto probe = folder / caseFolded(upper);
     const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0) {
         return true;
@@ -87,7 +84,9 @@ DestinationDrive::DestinationDrive(std::filesystem::path destination, const std:
         throw OffloadError::destinationNotWritable(destination_);
     }
     foldersToSync_.insert(reelFolder_);
-    ignoresLetterCase_ = foldsLetterCase(reelFolder_);
+    if (foldsLetterCase(reelFolder_)) {
+        names_ = NameComparison::ignoringLetterCase();
+    }
 
     struct statfs fileSystem {};
     fuse_ = ::statfs(reelFolder_.c_str(), &fileSystem) == 0 && fileSystem.f_type == fuseMagic;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DITKit/Support/FileDescriptor.h"
+#include "DITKit/Support/NameComparison.h"
 
 #include <filesystem>
 #include <optional>
@@ -33,10 +34,11 @@ public:
     bool isThere() const;
     /// `fd` is an open file on the recorded device.
     bool holds(int fd) const;
-    /// The drive takes "A001.MOV" and "a001.mov" for one name (exFAT, FAT).
-    /// Found by trying, as the file system's type does not tell it; FUSE
-    /// drives report a fresh inode per name, so only the names show it.
-    bool ignoresLetterCase() const noexcept { return ignoresLetterCase_; }
+    /// How the drive compares names: does it take "A001.MOV" and "a001.mov"
+    /// for one name (exFAT, FAT)? Found by trying, as the file system's type
+    /// does not tell it; FUSE drives report a fresh inode per name, so only
+    /// the names show it.
+    const NameComparison& names() const noexcept { return names_; }
 
     /// Makes the folders between the reel folder and the copy of
     /// `relativePath`, never the reel folder or anything above it, and
@@ -67,7 +69,7 @@ private:
     std::filesystem::path reelFolder_;
     dev_t device_ = 0;
     bool fuse_ = false;
-    bool ignoresLetterCase_ = false;
+    NameComparison names_ = NameComparison::exact();
     /// The FUSE drive's block device, open for emptying its cache.
     FileDescriptor blockDevice_;
     /// Folders below the destination whose entries this run changed.

@@ -11,8 +11,8 @@
 #include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/FileWriting.h"
+#include "DITKit/Support/NameComparison.h"
 #include "DITKit/Support/PathText.h"
-#include "DITKit/Support/Unicode.h"
 #include "DITKit/Support/WorkerThread.h"
 
 #include <cerrno>
@@ -32,14 +32,6 @@ using Phase = OffloadProgress::Phase;
 bool somethingStandsAt(const std::filesystem::path& path) {
     struct stat properties {};
     return ::lstat(path.c_str(), &properties) == 0;
-}
-
-bool equalIgnoringLetterCase(std::string_view a, std::string_view b) {
-    const auto lower = [](char c) {
-        return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
-    };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                              [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 /// One copy of the current file being written.
@@ -180,12 +172,14 @@ private:
     }
 
     /// A card file at the top that bears the hash list's name would have its
-    /// copy replaced by our list. Letter case is ignored: on the drives that
-    /// ignore it, the two names are one file.
+    /// copy replaced by our list. Letter case is ignored whatever the drives:
+    /// on those that ignore it the two names are one file, and this refusal
+    /// comes before any drive is looked at.
     void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan) const {
         const std::string hashList = MHLWriter::fileName(request_.reelName);
+        const auto names = NameComparison::ignoringLetterCase();
         for (const auto& file : scan.files) {
-            if (equalIgnoringLetterCase(file.relativePath, hashList)) {
+            if (names.same(file.relativePath, hashList)) {
                 throw OffloadError::cardHoldsHashList(file.relativePath);
             }
         }
@@ -251,10 +245,11 @@ private:
     /// replace: the same file by device and inode (a destination inside
     /// another), or on a drive that ignores letter case the same name.
     std::optional<std::size_t> collidingFile(const CopyTarget& target, std::size_t index) const {
-        if (drives_[target.destination].ignoresLetterCase()) {
-            const auto& names = namesWritten_[target.destination];
-            const auto found = names.find(uppercased((*files_)[index].relativePath));
-            if (found != names.end()) {
+        const NameComparison& names = drives_[target.destination].names();
+        if (names.ignoresLetterCase()) {
+            const auto& written = namesWritten_[target.destination];
+            const auto found = written.find(names.key((*files_)[index].relativePath));
+            if (found != written.end()) {
                 return found->second;
             }
         }
@@ -310,9 +305,9 @@ private:
         writtenCopies_.emplace(identityKey(created),
                                WrittenCopy{static_cast<std::uint32_t>(index),
                                            static_cast<std::uint32_t>(target.destination)});
-        if (drive.ignoresLetterCase()) {
-            namesWritten_[target.destination].emplace(uppercased((*files_)[index].relativePath),
-                                                      index);
+        if (drive.names().ignoresLetterCase()) {
+            namesWritten_[target.destination].emplace(
+                drive.names().key((*files_)[index].relativePath), index);
         }
         return true;
     }
@@ -500,8 +495,8 @@ private:
                static_cast<std::uint64_t>(properties.st_ino);
     }
     std::unordered_map<std::uint64_t, WrittenCopy> writtenCopies_;
-    /// Per destination that ignores letter case: its copies' upper-cased
-    /// relative paths, with their files' indexes.
+    /// Per destination that ignores letter case: its copies' relative paths
+    /// as the drive compares them, with their files' indexes.
     std::vector<std::unordered_map<std::string, std::size_t>> namesWritten_;
     std::optional<CopyPipeline> pipeline_;
     std::vector<std::unique_ptr<DestinationReader>> readers_;

@@ -1,6 +1,7 @@
 #include "DITKit/Sync/BWFReader.h"
 
 #include "DITKit/Support/ByteView.h"
+#include "DITKit/Support/NameComparison.h"
 #include "DITKit/Support/Unicode.h"
 #include "DITKit/Sync/RIFFWalker.h"
 
@@ -14,11 +15,6 @@ constexpr std::size_t bextTimeReferenceEnd = 346;
 /// The fmt body up to and including its block align.
 constexpr std::size_t fmtBlockAlignEnd = 14;
 
-char lowered(char character) {
-    return character >= 'A' && character <= 'Z' ? static_cast<char>(character - 'A' + 'a')
-                                                : character;
-}
-
 /// The first place at or after `from` where `tag` stands, ASCII letters
 /// compared without case; npos when there is none.
 std::size_t findTag(std::string_view text, std::string_view tag, std::size_t from) {
@@ -27,7 +23,8 @@ std::size_t findTag(std::string_view text, std::string_view tag, std::size_t fro
     }
     for (std::size_t at = from; at + tag.size() <= text.size(); ++at) {
         std::size_t matched = 0;
-        while (matched < tag.size() && lowered(text[at + matched]) == lowered(tag[matched])) {
+        while (matched < tag.size() &&
+               caseFoldedByte(text[at + matched]) == caseFoldedByte(tag[matched])) {
             ++matched;
         }
         if (matched == tag.size()) {

@@ -73,25 +73,41 @@ TEST_F(OffloadEngineTest, ADestinationFolderThatIsNotThereIsNeverMade) {
 }
 
 // The card's own "A001.mhl" would be copied and then replaced by the
-// offload's list in every destination.
+// offload's list in every destination that ignores letter case.
 TEST_F(OffloadEngineTest, RefusesACardThatHoldsAFileOfTheHashListsName) {
-    for (const std::string name : {"A001.mhl", "a001.MHL"}) {
-        SCOPED_TRACE(name);
+    struct Case {
+        const char* reel;
+        const char* cardFile;
+    };
+    const Case cases[]{
+        {"A001", "A001.mhl"},
+        {"A001", "a001.MHL"},
+        {"\u00c4001", "\u00e4001.mhl"},       // Ä001 and ä001
+        {"\u00e4001", "\u00c4001.MHL"},       // ä001 and Ä001
+        {"STRASSE", "stra\u00dfe.mhl"},       // ß folds to ss
+        {"\u03a3\u0391", "\u03c3\u03b1.mhl"}, // Greek ΣΑ and σα
+        {"Day 1/\u00c9", "day 1_\u00e9.mhl"}, // a nested reel's list name
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.cardFile);
         std::filesystem::remove_all(temp.path());
         std::filesystem::create_directory(temp.path());
-        writeFile(card() / name, "<hashlist/>");
+        writeFile(card() / c.cardFile, "<hashlist/>");
         writeFile(card() / "clip.mov", "frames");
-        const auto error = runFailing(request({backup(1)}));
+        const auto error = runFailing(request({backup(1)}, c.reel));
         EXPECT_EQ(error.kind(), OffloadError::Case::cardHoldsHashList);
         EXPECT_EQ(std::string(error.what()),
-                  "The card holds a file named " + name +
+                  std::string("The card holds a file named ") + c.cardFile +
                       " at its top, and the offload's hash list of that name would replace its "
                       "copy: choose another reel name.");
-        EXPECT_FALSE(std::filesystem::exists(backup(1) / "A001"));
+        EXPECT_TRUE(std::filesystem::is_empty(backup(1)));
     }
     // Deeper down, or under another reel name, it is just a file of the card.
-    std::filesystem::remove(card() / "a001.MHL");
+    std::filesystem::remove_all(temp.path());
+    std::filesystem::create_directory(temp.path());
+    writeFile(card() / "clip.mov", "frames");
     writeFile(card() / "OLD/A001.mhl", "<hashlist/>");
+    writeFile(card() / "A002.mhl", "<hashlist/>");
     EXPECT_TRUE(run(request({backup(1)})).verdict().verified());
 }
 
