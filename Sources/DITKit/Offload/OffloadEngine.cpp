@@ -66,7 +66,7 @@ private:
 
 /// What reading the source for its copies found.
 struct SourceRead {
-    std::string digest;
+    Digest digest;
     /// The bytes read, or the file's size or time afterwards, differ from the scan.
     bool changed = false;
 };
@@ -114,8 +114,7 @@ public:
             std::vector<DestinationResult> results;
             for (std::size_t k = 0; k < drives_.size(); ++k) {
                 const auto copyPath = drives_[k].reelFolder() / file.relativePath;
-                results.push_back(DestinationResult{request_.destinations[k], copyPath,
-                                                    std::nullopt, false, std::nullopt});
+                results.emplace_back();
                 refuseCopyOntoSource(k, sourcePath, copyPath);
             }
             std::vector<CopyTarget> targets;
@@ -126,7 +125,8 @@ public:
                 if (drives_[k].lost()) {
                     results[k].error = *drives_[k].lost();
                 } else {
-                    targets.push_back(CopyTarget{k, results[k].writtenURL, {}});
+                    targets.push_back(
+                        CopyTarget{k, drives_[k].reelFolder() / file.relativePath, {}});
                 }
             }
             const SourceRead source =
@@ -379,7 +379,7 @@ private:
                              after.st_size != file.size ||
                              (file.modificationDate &&
                               FileTime::fromTimespec(after.st_mtim) != *file.modificationDate);
-        return SourceRead{hasher->finalizeHex(), changed};
+        return SourceRead{Digest::fromHex(hasher->finalizeHex()), changed};
     }
 
     /// Flushes every copy of the file to its drive and reads it back, all
@@ -407,39 +407,40 @@ private:
                     continue;
                 }
                 const int fd = target->file.get();
-                readers_[k]->worker.post([this, k, fd, &results, &flushFailures, &source] {
+                const std::filesystem::path copy = target->path;
+                readers_[k]->worker.post([this, k, fd, copy, &results, &flushFailures, &source] {
                     // The copy is on the drive before it is read back, and
                     // stays there through a power cut.
                     if (::fsync(fd) != 0) {
                         flushFailures[k] = errno;
                         return;
                     }
-                    verify(drives_[k], readers_[k]->readBack, results[k], source.digest);
+                    verify(drives_[k], readers_[k]->readBack, copy, results[k], source.digest);
                 });
             }
         }
         for (std::size_t k = 0; k < drives_.size(); ++k) {
             if (flushFailures[k]) {
-                throw OffloadError::writeFailed(results[k].writtenURL,
+                throw OffloadError::writeFailed(drives_[k].reelFolder() / file.relativePath,
                                                 systemMessage(*flushFailures[k]));
             }
         }
     }
 
     /// Runs on the destination's worker: records every failure, throws none.
-    void verify(const DestinationDrive& drive, DeviceReadBack& readBack, DestinationResult& result,
-                const std::string& sourceHash) const {
+    void verify(const DestinationDrive& drive, DeviceReadBack& readBack,
+                const std::filesystem::path& copy, DestinationResult& result,
+                const Digest& sourceDigest) const {
         try {
             result.readFromDevice = drive.prepareReadBack();
             auto hasher = makeHasher(request_.algorithm);
-            switch (readBack.hash(result.writtenURL, *hasher, drive.device())) {
+            switch (readBack.hash(copy, *hasher, drive.device())) {
             case DeviceReadBack::Outcome::read:
-                result.readBackHash = hasher->finalizeHex();
-                result.matches = *result.readBackHash == sourceHash;
+                result.readBack = Digest::fromHex(hasher->finalizeHex());
+                result.matches = result.readBack == sourceDigest;
                 return;
             case DeviceReadBack::Outcome::couldNotOpen:
-                throw OffloadError::readFailed(std::filesystem::path(result.writtenURL).filename(),
-                                               "could not open");
+                throw OffloadError::readFailed(copy.filename(), "could not open");
             case DeviceReadBack::Outcome::elsewhere:
                 throw OffloadError::driveGone(drive.destination());
             }

@@ -15,19 +15,15 @@ const DestinationOutcome* outcomeOf(const OffloadResult& result,
     return nullptr;
 }
 
-/// The copy of `file` in `destination` matches and was read from the drive.
-bool verifiedOnDrive(const FileVerification& file, const std::filesystem::path& destination) {
-    return std::any_of(
-        file.destinations.begin(), file.destinations.end(), [&](const DestinationResult& copy) {
-            return copy.destination == destination && copy.matches && copy.readFromDevice;
-        });
+/// The copy of `file` on destination `index` matches and was read from the drive.
+bool verifiedOnDrive(const FileVerification& file, std::size_t index) {
+    return index < file.destinations.size() && file.destinations[index].matches &&
+           file.destinations[index].readFromDevice;
 }
 
-bool readThroughCache(const FileVerification& file, const std::filesystem::path& destination) {
-    return std::any_of(
-        file.destinations.begin(), file.destinations.end(), [&](const DestinationResult& copy) {
-            return copy.destination == destination && copy.matches && !copy.readFromDevice;
-        });
+bool readThroughCache(const FileVerification& file, std::size_t index) {
+    return index < file.destinations.size() && file.destinations[index].matches &&
+           !file.destinations[index].readFromDevice;
 }
 
 } // namespace
@@ -38,7 +34,8 @@ OffloadVerdict OffloadResult::verdict() const {
     verdict.failedFiles = static_cast<std::size_t>(std::count_if(
         files.begin(), files.end(), [](const FileVerification& file) { return !file.verified(); }));
     verdict.unreadableFolders = unreadableFolders.size();
-    for (const auto& destination : request.destinations) {
+    for (std::size_t index = 0; index < request.destinations.size(); ++index) {
+        const auto& destination = request.destinations[index];
         const auto* outcome = outcomeOf(*this, destination);
         // A result that does not say where the hash list went has none.
         if (outcome == nullptr || outcome->problem || !outcome->hashList) {
@@ -49,7 +46,7 @@ OffloadVerdict OffloadResult::verdict() const {
             continue;
         }
         if (std::any_of(files.begin(), files.end(), [&](const FileVerification& file) {
-                return readThroughCache(file, destination);
+                return readThroughCache(file, index);
             })) {
             verdict.destinationProblems.push_back(
                 "The copies on " + plainPathText(destination) +
@@ -58,7 +55,7 @@ OffloadVerdict OffloadResult::verdict() const {
             continue;
         }
         if (std::all_of(files.begin(), files.end(), [&](const FileVerification& file) {
-                return verifiedOnDrive(file, destination);
+                return verifiedOnDrive(file, index);
             })) {
             verdict.completeDestinations.push_back(destination);
         }

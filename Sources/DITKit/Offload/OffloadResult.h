@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DITKit/Hashing/Digest.h"
 #include "DITKit/Models/CameraFormat.h"
 #include "DITKit/Models/MediaFile.h"
 #include "DITKit/Offload/OffloadRequest.h"
@@ -15,25 +16,37 @@
 namespace DITKit {
 
 /// One written copy of one file, as read back. An offload keeps one per
-/// file and destination, so the paths are plain texts: a path object keeps
-/// a list of its components beside its text, several times the size.
+/// file and destination, so it holds neither the destination nor the
+/// copy's path: both follow from the request (`OffloadResult::copyPath`),
+/// and written into every record they were most of a run's memory.
 struct DestinationResult {
-    /// The destination folder exactly as the request names it (not the reel folder).
-    std::string destination;
-    /// The copy: destination / reel name / relative path.
-    std::string writtenURL;
     /// The digest of the copy as read back; absent when reading it back failed.
-    std::optional<std::string> readBackHash;
-    /// `readBackHash` is present and equals the source digest as text.
+    std::optional<Digest> readBack;
+    /// `readBack` is present and equals the source digest.
     bool matches = false;
-    /// Why the read-back failed, or why no copy was made; absent when the
-    /// read-back succeeded.
-    std::optional<std::string> error;
     /// The read-back reached the drive itself. False when it could only go
     /// through a cache in front of the drive (a FUSE file system whose block
     /// cache could not be emptied): the digest then proves only what memory
     /// holds, and the copy does not count as verified on the drive.
     bool readFromDevice = true;
+    /// Why the read-back failed, or why no copy was made; absent when the
+    /// read-back succeeded.
+    std::optional<std::string> error;
+
+    /// A copy read back as `copy`, against the card's `source` digest.
+    static DestinationResult readBackAs(const Digest& copy, const Digest& source,
+                                        bool fromDevice = true) {
+        return DestinationResult{copy, copy == source, fromDevice, std::nullopt};
+    }
+    /// A copy that could not be made or read back, and why.
+    static DestinationResult failed(std::string why) {
+        return DestinationResult{std::nullopt, false, true, std::move(why)};
+    }
+
+    /// `readBack` as lower-case hexadecimal text.
+    std::optional<std::string> readBackHash() const {
+        return readBack ? std::optional<std::string>(readBack->hex()) : std::nullopt;
+    }
 
     friend bool operator==(const DestinationResult&, const DestinationResult&) = default;
 };
@@ -42,9 +55,12 @@ struct DestinationResult {
 struct FileVerification {
     MediaFile file;
     /// Computed while the source was read for copying.
-    std::string sourceHash;
+    Digest sourceDigest;
     /// One per destination of the request, in request order.
     std::vector<DestinationResult> destinations;
+
+    /// `sourceDigest` as lower-case hexadecimal text.
+    std::string sourceHash() const { return sourceDigest.hex(); }
 
     /// At least one destination, and every one matches.
     bool verified() const {
@@ -124,6 +140,12 @@ struct OffloadResult {
 
     /// Whether the card is backed up, and on which destinations.
     OffloadVerdict verdict() const;
+
+    /// Where the copy of `file` on destination `destination` (its index in
+    /// the request) was written: destination / reel name / relative path.
+    std::filesystem::path copyPath(const FileVerification& file, std::size_t destination) const {
+        return request.destinations.at(destination) / request.reelName / file.file.relativePath;
+    }
 
     std::int64_t totalBytes() const {
         std::int64_t total = 0;

@@ -75,7 +75,7 @@ void produceList(const MHLWriter& writer, const OffloadResult& result, const Use
             appendLine(out, 4,
                        element("lastmodificationdate", iso8601Text(*file.modificationDate)));
         }
-        appendLine(out, 4, element(tag, verification.sourceHash));
+        appendLine(out, 4, element(tag, verification.sourceHash()));
         appendLine(out, 4, element("hashdate", hashDateText));
         appendLine(out, 2, "</hash>");
         if (out.size() >= piece) {

@@ -56,7 +56,7 @@ Report Report::offload(const OffloadResult& result, const std::optional<std::str
 
     Table table{{"File", "Size", checksum, "Status"}, {}};
     for (const auto& file : result.files) {
-        table.rows.push_back({file.file.relativePath, humanBytes(file.file.size), file.sourceHash,
+        table.rows.push_back({file.file.relativePath, humanBytes(file.file.size), file.sourceHash(),
                               file.verified() ? "VERIFIED" : "FAILED"});
     }
 

@@ -115,10 +115,10 @@ public:
         result.request.reelName = "A001_2025-05-01";
         for (const auto& [path, size] :
              {std::pair<std::string, std::int64_t>{"A001/C0001.mov", 10}, {"A001/C0002.mov", 20}}) {
-            FileVerification file{MediaFile{path, size, {}}, "1234", {}};
-            for (const auto& destination : result.request.destinations) {
-                file.destinations.push_back(
-                    DestinationResult{destination, destination / path, "1234", true, {}});
+            const auto digest = Digest::fromHex("1234");
+            FileVerification file{MediaFile{path, size, {}}, digest, {}};
+            for (std::size_t copy = 0; copy < result.request.destinations.size(); ++copy) {
+                file.destinations.push_back(DestinationResult::readBackAs(digest, digest));
             }
             result.files.push_back(file);
         }

@@ -116,15 +116,11 @@ OffloadResult verifiedOffload(const fs::path& card, const std::vector<fs::path>&
     result.request.destinations = backups;
     result.request.reelName = "A001_2025-05-01";
     for (const auto& file : files) {
-        FileVerification verification{file, "d41d8cd98f00b204", {}};
+        const auto digest = Digest::fromHex("d41d8cd98f00b204");
+        FileVerification verification{file, digest, {}};
         for (const auto& backup : backups) {
             fs::create_directories(backup / result.request.reelName);
-            verification.destinations.push_back(
-                DestinationResult{backup,
-                                  backup / result.request.reelName / file.relativePath,
-                                  "d41d8cd98f00b204",
-                                  true,
-                                  {}});
+            verification.destinations.push_back(DestinationResult::readBackAs(digest, digest));
         }
         result.files.push_back(verification);
     }

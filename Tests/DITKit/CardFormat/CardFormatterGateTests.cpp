@@ -44,16 +44,13 @@ OffloadResult offload(const GateCase& row) {
         result.request.destinations.push_back(backup.folder);
     }
     for (std::size_t index = 0; index < row.files; ++index) {
+        const auto source = Digest::fromHex("ef46db3751d8e999");
         FileVerification file{
-            MediaFile{"CLIPS/" + std::to_string(index) + ".mov", 100, {}}, "ef46db3751d8e999", {}};
-        for (const auto& backup : row.backups) {
+            MediaFile{"CLIPS/" + std::to_string(index) + ".mov", 100, {}}, source, {}};
+        for (std::size_t copy = 0; copy < row.backups.size(); ++copy) {
             const bool matches = index >= row.failedFiles;
-            file.destinations.push_back(
-                DestinationResult{backup.folder,
-                                  backup.folder / "A001" / file.file.relativePath,
-                                  std::string(matches ? "ef46db3751d8e999" : "0000000000000000"),
-                                  matches,
-                                  {}});
+            file.destinations.push_back(DestinationResult::readBackAs(
+                matches ? source : Digest::fromHex("0000000000000000"), source));
         }
         if (row.lastCopyMissing && index + 1 == row.files) {
             file.destinations.pop_back();

@@ -1,4 +1,5 @@
 #include "DITKit/Hashing/CryptoHasher.h"
+#include "DITKit/Hashing/Digest.h"
 #include "DITKit/Hashing/HashAlgorithm.h"
 #include "DITKit/Hashing/XXH64Hasher.h"
 #include "TestSupport/TestSupport.h"
@@ -142,4 +143,22 @@ TEST(HashAlgorithm, HashListElementsNameTheCanonicalXXH64Text) {
     EXPECT_EQ(mhlTag(HashAlgorithm::xxhash64), "xxhash64be");
     EXPECT_EQ(mhlTag(HashAlgorithm::md5), "md5");
     EXPECT_EQ(mhlTag(HashAlgorithm::sha256), "sha256");
+}
+
+// Records keep digests as bytes and show them as the hashers' text.
+TEST(Digests, BytesKeepTheTextOfEveryAlgorithm) {
+    for (const auto algorithm : allCases<HashAlgorithm>) {
+        auto hasher = makeHasher(algorithm);
+        hasher->update("frames", 6);
+        const auto text = hasher->finalizeHex();
+        EXPECT_EQ(Digest::fromHex(text).hex(), text);
+        EXPECT_EQ(Digest::fromHex(text).size() * 2, text.size());
+    }
+    EXPECT_EQ(Digest::fromHex("EF46db37").hex(), "ef46db37");
+    EXPECT_EQ(Digest::fromHex("").hex(), "");
+    EXPECT_NE(Digest::fromHex("00"), Digest::fromHex("0000"));
+    for (const std::string& malformed :
+         {std::string("abc"), std::string("0g"), std::string("ef46 db37"), std::string(66, 'a')}) {
+        EXPECT_THROW(Digest::fromHex(malformed), std::invalid_argument) << malformed;
+    }
 }

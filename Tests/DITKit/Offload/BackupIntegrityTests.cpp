@@ -126,7 +126,7 @@ TEST_F(OffloadEngineTest, NeverReplacesACopyThisRunWroteUnderAnotherName) {
     EXPECT_TRUE(copyOf(result, "R/clip.mov", 0).matches);
     const auto& collided = copyOf(result, "clip.mov", 1);
     EXPECT_FALSE(collided.matches);
-    EXPECT_EQ(collided.readBackHash, std::nullopt);
+    EXPECT_EQ(collided.readBack, std::nullopt);
     EXPECT_EQ(collided.error, "Not copied: " + (inner / "R/clip.mov").string() +
                                   " is the copy of R/clip.mov that this offload already wrote "
                                   "(the drive does not tell upper-case and lower-case names "

@@ -53,13 +53,14 @@ TEST_F(OffloadEngineTest, ReportsEveryStepAndReturnsEveryFileForEveryDestination
     for (const auto& verification : result.files) {
         const auto& relativePath = verification.file.relativePath;
         const auto source = readFile(card() / relativePath);
-        EXPECT_EQ(verification.sourceHash, digestOf(HashAlgorithm::xxhash64, source));
+        EXPECT_EQ(verification.sourceHash(), digestOf(HashAlgorithm::xxhash64, source));
         ASSERT_EQ(verification.destinations.size(), 2u);
         for (int k = 0; k < 2; ++k) {
             const auto& copy = verification.destinations[static_cast<std::size_t>(k)];
             const auto copyPath = backup(k + 1) / "DAY01/A001" / relativePath;
-            EXPECT_EQ(copy, (DestinationResult{backup(k + 1), copyPath, verification.sourceHash,
-                                               true, std::nullopt}));
+            EXPECT_EQ(result.copyPath(verification, static_cast<std::size_t>(k)), copyPath);
+            EXPECT_EQ(copy, DestinationResult::readBackAs(verification.sourceDigest,
+                                                          verification.sourceDigest));
             EXPECT_EQ(readFile(copyPath), source);
             EXPECT_EQ(modificationTimeOf(copyPath), modificationTimeOf(card() / relativePath));
         }
@@ -89,8 +90,8 @@ TEST_F(OffloadEngineTest, DigestsEverySizeWithEveryAlgorithmAndPollsBeforeEveryR
             const auto result = run(request({backup(1)}, reel, algorithm));
             EXPECT_EQ(polls, c.polls);
             ASSERT_EQ(result.files.size(), 1u);
-            EXPECT_EQ(result.files[0].sourceHash, digestOf(algorithm, bytes));
-            EXPECT_EQ(result.files[0].destinations[0].readBackHash, digestOf(algorithm, bytes));
+            EXPECT_EQ(result.files[0].sourceHash(), digestOf(algorithm, bytes));
+            EXPECT_EQ(result.files[0].destinations[0].readBackHash(), digestOf(algorithm, bytes));
             EXPECT_EQ(readFile(backup(1) / reel / "clip.mov"), bytes);
         }
     }
@@ -114,14 +115,14 @@ TEST_F(OffloadEngineTest, ReadBackReadsTheCopyItself) {
     const auto& b = result.files[1];
     EXPECT_TRUE(b.destinations[0].matches);
     EXPECT_FALSE(b.destinations[1].matches);
-    EXPECT_EQ(b.destinations[1].readBackHash,
+    EXPECT_EQ(b.destinations[1].readBackHash(),
               digestOf(HashAlgorithm::xxhash64, readFile(corrupted)));
     EXPECT_EQ(b.destinations[1].error, std::nullopt);
     ASSERT_EQ(result.failures().size(), 1u);
     EXPECT_EQ(result.failures()[0].file.relativePath, "b.mov");
     EXPECT_FALSE(result.allVerified());
     // The hash list carries the source digest, whatever the copy holds.
-    EXPECT_NE(readFile(backup(2) / "A001/A001.mhl").find(b.sourceHash), std::string::npos);
+    EXPECT_NE(readFile(backup(2) / "A001/A001.mhl").find(b.sourceHash()), std::string::npos);
 }
 
 TEST_F(OffloadEngineTest, ACopyGoneBeforeItsReadBackIsRecordedAndTheRunGoesOn) {
@@ -134,8 +135,7 @@ TEST_F(OffloadEngineTest, ACopyGoneBeforeItsReadBackIsRecordedAndTheRunGoesOn) {
     });
     const auto& copies = result.files[0].destinations;
     EXPECT_TRUE(copies[0].matches);
-    EXPECT_EQ(copies[1], (DestinationResult{second, second / "A001/clip.mov", std::nullopt, false,
-                                            "Failed reading clip.mov: could not open"}));
+    EXPECT_EQ(copies[1], DestinationResult::failed("Failed reading clip.mov: could not open"));
     EXPECT_EQ(result.failures().size(), 1u);
     EXPECT_EQ(reports.back().phase, Phase::done);
     EXPECT_TRUE(std::filesystem::exists(backup(1) / "A001/A001.mhl"));

@@ -8,16 +8,15 @@ using namespace DITKit;
 
 namespace {
 
+const Digest empty = Digest::fromHex("ef46db3751d8e999");
+
 DestinationResult copyResult(bool matches) {
-    return DestinationResult{
-        "/backup", "/backup/A001/clip.mov",
-        matches ? std::optional<std::string>("ef46db3751d8e999") : std::nullopt, matches,
-        matches ? std::nullopt
-                : std::optional<std::string>("Failed reading clip.mov: could not open")};
+    return matches ? DestinationResult::readBackAs(empty, empty)
+                   : DestinationResult::failed("Failed reading clip.mov: could not open");
 }
 
 FileVerification file(std::string path, std::int64_t size, std::vector<DestinationResult> results) {
-    return FileVerification{MediaFile{std::move(path), size, std::nullopt}, "ef46db3751d8e999",
+    return FileVerification{MediaFile{std::move(path), size, std::nullopt}, empty,
                             std::move(results)};
 }
 

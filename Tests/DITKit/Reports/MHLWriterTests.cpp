@@ -25,7 +25,7 @@ Timestamp at(std::int64_t seconds, std::int64_t nanoseconds = 0) {
 FileVerification entry(std::string relativePath, std::int64_t size,
                        std::optional<FileTime> modified, std::string sourceHash) {
     return FileVerification{
-        MediaFile{std::move(relativePath), size, modified}, std::move(sourceHash), {}};
+        MediaFile{std::move(relativePath), size, modified}, Digest::fromHex(sourceHash), {}};
 }
 
 OffloadResult resultWith(std::vector<FileVerification> files,

@@ -17,11 +17,11 @@ Timestamp at(std::int64_t secondsSinceEpoch) {
     return Timestamp(std::chrono::seconds(secondsSinceEpoch));
 }
 
-DestinationResult copyTo(const char* destination, bool matches) {
-    return DestinationResult{destination, std::string(destination) + "/A001/clip",
-                             matches ? std::optional<std::string>("ef46db3751d8e999")
-                                     : std::optional<std::string>("0000000000000000"),
-                             matches, std::nullopt};
+/// A copy that read back as the card's digest, or as another one.
+DestinationResult copyTo(bool matches) {
+    const auto card = Digest::fromHex("ef46db3751d8e999");
+    return DestinationResult::readBackAs(matches ? card : Digest::fromHex("0000000000000000"),
+                                         card);
 }
 
 /// Two files to three destinations; one copy of the second failed its read-back.
@@ -32,11 +32,11 @@ OffloadResult twoFilesThreeCopies() {
     result.cameraFormat = CameraFormat::arri;
     result.files = {
         {MediaFile{"A001C001.mxf", 1536, std::nullopt},
-         "9e107d9d372bb6826bd81d3542a419d6",
-         {copyTo("/mnt/shuttle", true), copyTo("/mnt/raid", true), copyTo("/", true)}},
+         Digest::fromHex("9e107d9d372bb6826bd81d3542a419d6"),
+         {copyTo(true), copyTo(true), copyTo(true)}},
         {MediaFile{"Clips/A001C002.mxf", 3435973837, std::nullopt},
-         "e4d909c290d0fb1ca068ffaddf22cbd0",
-         {copyTo("/mnt/shuttle", true), copyTo("/mnt/raid", false), copyTo("/", true)}},
+         Digest::fromHex("e4d909c290d0fb1ca068ffaddf22cbd0"),
+         {copyTo(true), copyTo(false), copyTo(true)}},
     };
     for (const auto& destination : result.request.destinations) {
         result.destinationOutcomes.push_back(
@@ -212,7 +212,7 @@ TEST(OffloadReport, EmptyRunIsNotVerifiedAndAnEmptyProjectStillShows) {
     EXPECT_EQ(report.table, headerOnly);
 
     // A file copied nowhere is not verified.
-    result.files = {{MediaFile{"a.mov", 1, std::nullopt}, "aa", {}}};
+    result.files = {{MediaFile{"a.mov", 1, std::nullopt}, Digest::fromHex("aa"), {}}};
     const auto nowhere = Report::offload(result, std::nullopt, std::nullopt);
     EXPECT_EQ(valueOf(nowhere, "Verified"), "1 FAILED ✗");
     EXPECT_EQ(nowhere.table->rows[0][3], "FAILED");

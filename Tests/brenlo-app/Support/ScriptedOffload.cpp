@@ -94,12 +94,12 @@ DITKit::OffloadResult verifiedResult(const DITKit::OffloadRequest& request,
                                      const std::vector<DITKit::MediaFile>& files) {
     DITKit::OffloadResult result;
     result.request = request;
-    const std::string digest = "ef46db3751d8e999";
+    const auto digest = DITKit::Digest::fromHex("ef46db3751d8e999");
     for (const auto& file : files) {
         DITKit::FileVerification verification{file, digest, {}};
-        for (const auto& destination : request.destinations) {
-            verification.destinations.push_back(DITKit::DestinationResult{
-                destination, destination / request.reelName / file.relativePath, digest, true, {}});
+        for (std::size_t copy = 0; copy < request.destinations.size(); ++copy) {
+            verification.destinations.push_back(
+                DITKit::DestinationResult::readBackAs(digest, digest));
         }
         result.files.push_back(verification);
     }
@@ -119,9 +119,10 @@ void spoilCopy(DITKit::OffloadResult& result, const std::string& relativePath, s
     for (auto& file : result.files) {
         if (file.file.relativePath == relativePath) {
             auto& copy = file.destinations.at(index);
-            copy.readBackHash = std::move(readBackHash);
+            copy.readBack =
+                readBackHash ? std::optional(DITKit::Digest::fromHex(*readBackHash)) : std::nullopt;
             copy.matches = false;
-            if (!copy.readBackHash) {
+            if (!copy.readBack) {
                 copy.error = "Failed reading " + file.file.filename() + ": could not open";
             }
         }

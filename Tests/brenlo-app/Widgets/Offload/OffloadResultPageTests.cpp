@@ -322,7 +322,7 @@ TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
               "1 file(s) failed verification \u2014 DO NOT format.");
     EXPECT_TRUE(child<SymbolLabel>(*page, "lockLabel")->isVisible());
     const auto& copy = viewModelOf(*screen)->result()->files.at(0).destinations.at(1);
-    EXPECT_FALSE(copy.readBackHash);
+    EXPECT_FALSE(copy.readBack);
     EXPECT_EQ(copy.error, "Failed reading C0001.mov: could not open");
 }
 
