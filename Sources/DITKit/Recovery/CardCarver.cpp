@@ -87,17 +87,18 @@ std::string carvedName(int index, FindingKind kind) {
     return std::string(number) + "." + CardCarver::kindExtension(kind);
 }
 
-/// Writes the region to `target`; a read that fails or comes back short is
-/// a failure of this file, never a shorter file.
-void copyRegion(const FileReader& image, const CardCarver::Finding& finding,
-                const std::filesystem::path& target) {
-    OutputFile out(target);
+/// Writes the region as `name`, or the next free name when that is taken,
+/// and returns where; a read that fails or comes back short is a failure of
+/// this file, never a shorter file.
+std::filesystem::path copyRegion(const FileReader& image, const CardCarver::Finding& finding,
+                                 const std::filesystem::path& name) {
+    OutputFile out(name);
     if (finding.kind == FindingKind::orphanProRes) {
         // Frames without a container become the payload of a media-data box.
         out.write(largeMdatHeader(std::uint64_t(finding.length)));
     }
     out.copy(image, finding.offset, finding.length);
-    out.finish();
+    return out.finishAtFreeName();
 }
 
 } // namespace
@@ -168,8 +169,7 @@ RepairOutcome CardCarver::extract(const Finding& finding, const std::filesystem:
     try {
         std::filesystem::create_directories(outputDir);
         const FileReader file = openOrNotFound(image);
-        carved = outputDir / carvedName(index, finding.kind);
-        copyRegion(file, finding, carved);
+        carved = copyRegion(file, finding, outputDir / carvedName(index, finding.kind));
     } catch (const std::exception& error) {
         failed.detail = error.what();
         return failed;

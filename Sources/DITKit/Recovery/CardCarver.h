@@ -57,9 +57,11 @@ public:
                               const std::function<bool()>& isCancelled,
                               const std::function<void(const CarveProgress&)>& progress) const;
 
-    /// Copies the region into `outputDir` as "carved_NNN.<ext>" (replacing
-    /// a file of that name) and hands it to the clip doctor: a sound file
-    /// stays as it is, a damaged one is repaired. Never throws.
+    /// Copies the region into `outputDir` as "carved_NNN.<ext>", or the next
+    /// free name when that is taken (nothing there is ever replaced; the file
+    /// takes its name only when whole), and hands it to the clip doctor: a
+    /// sound file stays as it is, a damaged one is repaired and the carved
+    /// copy removed. Never throws.
     RepairOutcome extract(const Finding& finding, const std::filesystem::path& image,
                           const std::filesystem::path& outputDir,
                           const std::optional<std::filesystem::path>& reference, int index) const;

@@ -75,7 +75,7 @@ ClipDiagnosis diagnoseWave(const fs::path& file, std::int64_t size) {
     } catch (const std::exception&) {
         return ClipDiagnosis::unreadable("not a RIFF/WAVE");
     }
-    const std::int64_t actual = std::max<std::int64_t>(size - layout.dataStart, 0);
+    const std::int64_t actual = layout.audioBytes;
     // An odd data chunk is followed by its pad byte, which is no sound.
     const bool sizeMatches =
         layout.dataSize == actual || (layout.dataSize % 2 == 1 && layout.dataSize + 1 == actual);

@@ -27,11 +27,17 @@ MP4Scan::TopLevel MP4Scan::topLevel(const std::filesystem::path& file) {
         const std::uint32_t size = *header.bigEndian<std::uint32_t>(0);
         if (size == 1) {
             const auto large = header.bigEndian<std::uint64_t>(8);
-            if (!large || *large < 16 || *large > std::uint64_t(INT64_MAX)) {
+            if (large == 0u) {
+                // A 64-bit size of 0, like a 32-bit one, runs to the end of the file.
+                box.headerSize = 16;
+                box.declaredPayload = std::max<std::int64_t>(result.fileSize - position - 16, 0);
+                box.extendsToEOF = true;
+            } else if (!large || *large < 16 || *large > std::uint64_t(INT64_MAX)) {
                 break;
+            } else {
+                box.headerSize = 16;
+                box.declaredPayload = std::int64_t(*large) - 16;
             }
-            box.headerSize = 16;
-            box.declaredPayload = std::int64_t(*large) - 16;
         } else if (size == 0) {
             box.declaredPayload = result.fileSize - position - 8;
             box.extendsToEOF = true;

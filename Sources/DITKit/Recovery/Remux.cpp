@@ -1,6 +1,7 @@
 #include "DITKit/Recovery/Remux.h"
 
 #include "DITKit/Recovery/RecoveryError.h"
+#include "DITKit/Recovery/RecoveryFiles.h"
 #include "DITKit/Support/OutputTail.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/Unicode.h"
@@ -14,20 +15,22 @@ void remux(const std::filesystem::path& input, const std::filesystem::path& outp
     if (!ffmpeg) {
         throw TranscribeError::ffmpegNotFound();
     }
+    // ffmpeg writes under a name of its own: what a failed or interrupted
+    // run leaves behind would pass for a repaired clip.
+    PartialFile partial(output);
     ProcessRequest request;
     request.executable = *ffmpeg;
     // "-map 0" keeps every stream: by default ffmpeg keeps one of each kind.
-    request.arguments = {"-y",           "-err_detect", "ignore_err", "-i",   input.string(),
-                         "-map",         "0",           "-c",         "copy", "-ignore_unknown",
-                         output.string()};
+    request.arguments = {
+        "-y",   "-err_detect",     "ignore_err",           "-i", input.string(), "-map", "0", "-c",
+        "copy", "-ignore_unknown", partial.path().string()};
     request.standardError = ProcessOutput::capture();
     const ProcessResult result = runProcess(request);
     std::error_code ignored;
-    if (result.succeeded() && std::filesystem::exists(output, ignored)) {
+    if (result.succeeded() && std::filesystem::exists(partial.path(), ignored)) {
+        partial.place();
         return;
     }
-    // What a failed ffmpeg left behind would pass for a repaired clip.
-    std::filesystem::remove(output, ignored);
     const std::string errors = isValidUTF8(result.standardError) ? result.standardError : "";
     throw RecoveryError::ioFailed("remux failed: " + lastLines(errors, 4));
 }

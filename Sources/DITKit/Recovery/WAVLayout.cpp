@@ -3,7 +3,35 @@
 #include "DITKit/Support/ByteView.h"
 #include "DITKit/Sync/RIFFWalker.h"
 
+#include <algorithm>
+
 namespace DITKit {
+
+namespace {
+
+/// A chunk id of four printable characters: sound samples rarely read so.
+bool isPrintableId(const std::string& id) {
+    return id.size() == 4 &&
+           std::all_of(id.begin(), id.end(), [](char code) { return code >= 0x20 && code < 0x7F; });
+}
+
+/// Whether whole chunks lie from `offset` exactly to the end of the file
+/// (the pad byte after the last one may be missing).
+bool chunksRunToTheEnd(const RIFFWalker& walker, std::int64_t offset) {
+    const std::int64_t end = walker.fileSize();
+    bool any = false;
+    while (offset < end) {
+        const auto chunk = walker.chunkAt(offset);
+        if (!chunk || !isPrintableId(chunk->id) || chunk->bodyOffset() + chunk->size > end) {
+            return false;
+        }
+        any = true;
+        offset = std::min(chunk->nextOffset(), end);
+    }
+    return any;
+}
+
+} // namespace
 
 WAVLayout WAVLayout::read(const std::filesystem::path& file) {
     const auto walker = RIFFWalker::open(file);
@@ -20,6 +48,11 @@ WAVLayout WAVLayout::read(const std::filesystem::path& file) {
             layout.dataSize = chunk->size;
             layout.dataSizeOffset = chunk->offset + 4;
             layout.dataStart = chunk->bodyOffset();
+            const std::int64_t toTheEnd =
+                std::max<std::int64_t>(walker.fileSize() - layout.dataStart, 0);
+            layout.chunksFollowData = chunk->size > 0 && chunk->size < toTheEnd &&
+                                      chunksRunToTheEnd(walker, chunk->nextOffset());
+            layout.audioBytes = layout.chunksFollowData ? layout.dataSize : toTheEnd;
             return layout;
         }
         offset = chunk->nextOffset();

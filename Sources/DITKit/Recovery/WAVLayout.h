@@ -21,8 +21,15 @@ struct WAVLayout {
     double sampleRate = 48000;
     /// Bytes per sample frame; 0 when no fmt chunk gives one.
     unsigned blockAlign = 0;
+    /// Whole chunks (LIST, iXML, ...) follow the data chunk's declared end
+    /// up to the end of the file, so the declared data size is the sound.
+    bool chunksFollowData = false;
+    /// The sound the file holds: the declared data size when chunks follow
+    /// it, else every byte from dataStart to the end of the file (a recorder
+    /// that stopped before it wrote its sizes leaves them stale).
+    std::int64_t audioBytes = 0;
 
-    /// Walks the chunks up to the data chunk. Throws BWFError::notRIFF for a
+    /// Walks the chunks up to the data chunk, and those after it. Throws BWFError::notRIFF for a
     /// file that is not RIFF/WAVE, BWFError::unreadable "no data chunk" for
     /// one without a data chunk, and FileSystemError when it cannot be read.
     static WAVLayout read(const std::filesystem::path& file);

@@ -1,5 +1,6 @@
 #include "DITKit/Recovery/WAVRepairer.h"
 
+#include "DITKit/Recovery/RecoveryFiles.h"
 #include "DITKit/Recovery/WAVLayout.h"
 #include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
@@ -36,19 +37,27 @@ void writeAt(int fd, std::int64_t offset, std::uint32_t value, const std::filesy
 
 WAVRepairer::Fixed WAVRepairer::repair(const std::filesystem::path& source,
                                        const std::filesystem::path& output) {
-    std::filesystem::copy_file(source, output, std::filesystem::copy_options::overwrite_existing);
-    const WAVLayout layout = WAVLayout::read(output);
-    const auto size = std::int64_t(std::filesystem::file_size(output));
-    std::int64_t data = std::max<std::int64_t>(size - layout.dataStart, 0);
-    if (layout.blockAlign >= 1) {
+    // The copy is fixed under a name of its own and takes its name only when
+    // whole: a copy left unfixed would pass for a repair.
+    PartialFile copy(output);
+    std::filesystem::copy_file(source, copy.path());
+    const WAVLayout layout = WAVLayout::read(copy.path());
+    const auto size = std::int64_t(std::filesystem::file_size(copy.path()));
+    std::int64_t data = layout.audioBytes;
+    // Chunks after the sound fix its end; sound that runs to the end of the
+    // file may end in a part of a sample frame, which is left out.
+    if (layout.blockAlign >= 1 && !layout.chunksFollowData) {
         data -= data % layout.blockAlign;
     }
-    const FileDescriptor copy(::open(output.c_str(), O_WRONLY | O_CLOEXEC));
-    if (!copy) {
-        throw FileSystemError::fromErrno(output);
+    {
+        const FileDescriptor file(::open(copy.path().c_str(), O_WRONLY | O_CLOEXEC));
+        if (!file) {
+            throw FileSystemError::fromErrno(output);
+        }
+        writeAt(file.get(), 4, clamped32(size - 8), output);
+        writeAt(file.get(), layout.dataSizeOffset, clamped32(data), output);
     }
-    writeAt(copy.get(), 4, clamped32(size - 8), output);
-    writeAt(copy.get(), layout.dataSizeOffset, clamped32(data), output);
+    copy.place();
     Fixed fixed;
     if (layout.blockAlign >= 1 && layout.sampleRate > 0) {
         fixed.seconds = double(data) / layout.blockAlign / layout.sampleRate;

@@ -11,9 +11,9 @@ struct WAVRepairer {
         double seconds = 0;
     };
 
-    /// Copies `source` to `output` (replacing a file there) and rewrites the
-    /// copy's two size fields; nothing else changes. Throws the header
-    /// reader's and the file system's errors.
+    /// Copies `source` and rewrites the copy's two size fields (nothing else
+    /// changes); the copy appears at `output` (replacing a file there) only
+    /// once fixed. Throws the header reader's and the file system's errors.
     static Fixed repair(const std::filesystem::path& source, const std::filesystem::path& output);
 };
 

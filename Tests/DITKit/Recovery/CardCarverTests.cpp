@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using namespace DITKit;
 using namespace BoxBytes;
 namespace fs = std::filesystem;
@@ -218,7 +223,7 @@ TEST(CardCarver, ExtractedClipsArePlayableAndDamagedOnesAreRepaired) {
         std::string method;
     };
     const std::vector<Expected> expected{
-        {true, out / "carved_001.mov", "carve"},
+        {true, out / "carved_001 2.mov", "carve"},
         {true, out / "carved_002_recovered.mov", "carve + moov rebuild"},
         {true, out / "carved_003_recovered.mov", "carve + moov rebuild"},
         {true, out / "carved_004_repaired.wav", "carve + WAV size fix"},
@@ -232,8 +237,9 @@ TEST(CardCarver, ExtractedClipsArePlayableAndDamagedOnesAreRepaired) {
         EXPECT_EQ(outcomes[index].method, expected[index].method);
     }
     EXPECT_EQ(outcomes[0].detail, findings[0].label() + " \u2014 intact");
-    EXPECT_EQ(bytesOf(out / "carved_001.mov"), movie) << "the older carve is replaced";
-    EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_001.mov"), 25);
+    EXPECT_EQ(bytesOf(out / "carved_001.mov"), "an older carve") << "nothing is replaced";
+    EXPECT_EQ(bytesOf(out / "carved_001 2.mov"), movie);
+    EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_001 2.mov"), 25);
     EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_002_recovered.mov"), 25);
     EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_003_recovered.mov"), 9)
         << "a headerless run leaves its last frame out";
@@ -244,6 +250,79 @@ TEST(CardCarver, ExtractedClipsArePlayableAndDamagedOnesAreRepaired) {
                                       "required: pick a healthy clip from the same camera");
     EXPECT_FALSE(fs::exists(out / "carved_002.mov")) << "a repaired carve is removed";
     EXPECT_TRUE(fs::exists(out / "carved_005.mov")) << "an unrepaired carve stays";
+}
+
+TEST(CardCarver, ASecondCarveIntoTheSameFolderKeepsTheFirstOnesFiles) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    MediaFixtures::proResClip(folder / "other.mov", 1, 1, "smptebars");
+    const std::string movie = bytesOf(clips.movie);
+    const std::string other = bytesOf(folder / "other.mov");
+    const std::string otherWithoutIndex =
+        other.substr(0, std::size_t(MediaFixtures::topLevelOffset(folder / "other.mov", "moov")));
+    const CardImage first(folder / "first.img", 4 * MiB);
+    first.place(0, movie);
+    const CardImage second(folder / "second.img", 4 * MiB);
+    second.place(0, otherWithoutIndex);
+    second.place(2 * MiB, movie);
+
+    const fs::path out = folder / "out";
+    const auto carveAll = [&](const CardImage& image) {
+        std::vector<RepairOutcome> outcomes;
+        const auto findings = scanned(image.path());
+        for (std::size_t index = 0; index < findings.size(); ++index) {
+            outcomes.push_back(CardCarver().extract(findings[index], image.path(), out,
+                                                    folder / "other.mov", int(index) + 1));
+        }
+        return outcomes;
+    };
+    const auto firstCarve = carveAll(first);
+    ASSERT_EQ(firstCarve.size(), 1u);
+    EXPECT_EQ(firstCarve[0].output, out / "carved_001.mov");
+    const auto secondCarve = carveAll(second);
+    ASSERT_EQ(secondCarve.size(), 2u);
+    EXPECT_EQ(secondCarve[0].output, out / "carved_001 2_recovered.mov") << secondCarve[0].detail;
+    EXPECT_EQ(secondCarve[1].output, out / "carved_002.mov");
+
+    EXPECT_EQ(bytesOf(out / "carved_001.mov"), movie) << "the first card's clip is kept";
+    EXPECT_EQ(bytesOf(out / "carved_002.mov"), movie);
+    EXPECT_EQ(MediaFixtures::decodedFrames(out / "carved_001 2_recovered.mov"), 25);
+    EXPECT_FALSE(fs::exists(out / "carved_001 2.mov")) << "only this carve's own copy is removed";
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(out)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 3u) << "and no partial file is left";
+}
+
+TEST(CardCarver, ACarveCutOffMidCopyLeavesNoFileUnderItsName) {
+    TestSupport::TemporaryFolder folder;
+    const CardImage image(folder / "card.img", 8 * MiB);
+    image.place(0, std::string(8 * MiB, 'c'));
+    const Finding region{FindingKind::movie, 0, 8 * MiB, true};
+    const fs::path out = folder / "out";
+    fs::create_directories(out);
+    // The child dies as a quit or a power loss would stop it: in the middle
+    // of the copy, when its file passes the size limit.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit size{1 * MiB, 1 * MiB};
+        const rlimit core{0, 0};
+        ::setrlimit(RLIMIT_FSIZE, &size);
+        ::setrlimit(RLIMIT_CORE, &core);
+        CardCarver().extract(region, image.path(), out, std::nullopt, 1);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy was cut off";
+    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+    EXPECT_FALSE(fs::exists(out / "carved_001.mov"));
+    for (const auto& entry : fs::directory_iterator(out)) {
+        EXPECT_EQ(entry.path().filename().string().front(), '.')
+            << "only a hidden partial file: " << entry.path();
+    }
 }
 
 TEST(CardCarver, ARegionTheImageCannotDeliverIsAFailureNotAShorterFile) {

@@ -3,6 +3,7 @@
 #include "DITKit/Recovery/WAVLayout.h"
 #include "MediaFixtures.h"
 #include "TestSupport/TestSupport.h"
+#include "TestSupport/WAVFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -116,6 +117,10 @@ TEST(ClipDoctor, DiagnosesEveryMediaFileOfAFolderFromItsStructure) {
     fs::create_directories(card / "R_folder.mov");
     fs::create_directories(card / "sub");
     fs::copy_file(card / "A_healthy.mov", card / "sub" / "S_deeper.mov");
+    // A data box whose 64-bit size is 0 runs to the end of the file, like a 32-bit 0.
+    const std::string frames = proResFrame(40) + proResFrame(60);
+    TestSupport::writeFile(card / "T_open64.mov",
+                           box("ftyp", "qt  ") + be32(1) + "mdat" + be64(0) + frames);
     TestSupport::writeFile(card / "notes.txt", "not media");
     TestSupport::writeFile(card / ".Trashes" / "deleted.mov", "");
     const std::int64_t cutSize = std::int64_t(fs::file_size(card / "D_cut.mov"));
@@ -135,7 +140,7 @@ TEST(ClipDoctor, DiagnosesEveryMediaFileOfAFolderFromItsStructure) {
         {"F_cut.mxf", ClipDiagnosis::truncated(mxfSize / 2, -1)},
         {"G_stale.wav", ClipDiagnosis::staleWAVSizes(0, 100)},
         {"H_odd.wav", ClipDiagnosis::healthy()},
-        {"I_tail.wav", ClipDiagnosis::staleWAVSizes(4, 16)},
+        {"I_tail.wav", ClipDiagnosis::healthy()},
         {"J_empty.mov", ClipDiagnosis::unreadable("empty file")},
         {"K_garbage.mov", ClipDiagnosis::unreadable("no QuickTime/MP4 structure")},
         {"L_emptymdat.mov", ClipDiagnosis::unreadable("mdat empty")},
@@ -145,6 +150,7 @@ TEST(ClipDoctor, DiagnosesEveryMediaFileOfAFolderFromItsStructure) {
         {"P_text.mxf", ClipDiagnosis::unreadable("no MXF header partition")},
         {"Q_short.mxf", ClipDiagnosis::unreadable("MXF structure unwalkable")},
         {"R_folder.mov", ClipDiagnosis::unreadable("empty file")},
+        {"T_open64.mov", ClipDiagnosis::missingIndex(std::int64_t(frames.size()))},
         {"S_deeper.mov", ClipDiagnosis::healthy()},
     };
     ASSERT_EQ(scan.reports.size(), expected.size());
@@ -175,8 +181,8 @@ TEST(ClipDoctor, DiagnosesEveryMediaFileOfAFolderFromItsStructure) {
         damaged.push_back(report.name());
     }
     EXPECT_EQ(damaged, (std::vector<std::string>{"C_noindex.mov", "D_cut.mov", "F_cut.mxf",
-                                                 "G_stale.wav", "I_tail.wav"}));
-    EXPECT_EQ(scan.healthy().size(), 5u);
+                                                 "G_stale.wav", "T_open64.mov"}));
+    EXPECT_EQ(scan.healthy().size(), 6u);
     EXPECT_TRUE(ClipDoctor::scan(folder / "missing").reports.empty());
     EXPECT_TRUE(ClipDoctor::scan(card / "notes.txt").reports.empty());
 }
@@ -320,4 +326,66 @@ TEST(ClipDoctor, FailedRepairsComeBackAsOutcomesWithTheirReason) {
               "nothing to repair");
     EXPECT_TRUE(fs::is_directory(folder / "fresh")) << "the output folder is still created";
     EXPECT_TRUE(fs::is_empty(folder / "fresh"));
+}
+
+TEST(ClipDoctor, ChunksAfterTheSoundAreChunksAndAFixKeepsThemOutOfTheSound) {
+    namespace WAV = TestSupport::WAV;
+    TestSupport::TemporaryFolder folder;
+    const fs::path out = folder / "out";
+    // As sound recorders write it: bext and fmt, the sound, then LIST and iXML.
+    std::vector<std::int16_t> samples;
+    for (int index = 0; index < 4800; ++index) {
+        samples.push_back(std::int16_t((index % 48) * 100 - 2400));
+    }
+    std::string sound;
+    for (const auto sample : samples) {
+        sound += WAV::littleEndian(std::uint16_t(sample), 2);
+    }
+    const std::string ixml = WAV::ixmlDocument("12A", "3", "T01", {"Boom", "Lav"});
+    const std::vector<std::string> chunks{
+        WAV::chunk("bext", WAV::bextBody(1000)), WAV::chunk("fmt ", WAV::fmtBody(48000, 2, 16)),
+        WAV::chunk("data", sound),
+        WAV::chunk("LIST", "INFOISFT" + le32(3) + "RX" + std::string(2, '\0')),
+        WAV::chunk("iXML", ixml)};
+    const std::string healthy = WAV::file(chunks);
+    // The same take where the recorder left a stale RIFF size, and one whose
+    // sizes were never written (0xFFFFFFFF, the recorder lost power).
+    std::string staleRiff = healthy;
+    staleRiff.replace(4, 4, le32(0xFFFFFFFFu));
+    std::string unsized =
+        WAV::file({chunks[0], chunks[1], WAV::chunkDeclaring("data", 0xFFFFFFFFu, sound)});
+    unsized.replace(4, 4, le32(0xFFFFFFFFu));
+    TestSupport::writeFile(folder / "healthy.wav", healthy);
+    TestSupport::writeFile(folder / "staleriff.wav", staleRiff);
+    TestSupport::writeFile(folder / "unsized.wav", unsized);
+
+    EXPECT_EQ(ClipDoctor::diagnose(folder / "healthy.wav"), ClipDiagnosis::healthy());
+    const auto stale = ClipDoctor::diagnose(folder / "staleriff.wav");
+    EXPECT_EQ(stale,
+              ClipDiagnosis::staleWAVSizes(std::int64_t(sound.size()), std::int64_t(sound.size())));
+    const auto fixed = ClipDoctor::repair({folder / "staleriff.wav", 1, stale}, std::nullopt, out);
+    ASSERT_TRUE(fixed.succeeded) << fixed.detail;
+    EXPECT_EQ(fixed.detail, "0.1s of audio recovered");
+    EXPECT_EQ(bytesOf(*fixed.output), healthy) << "only the RIFF size changes; iXML stays";
+
+    const auto never = ClipDoctor::diagnose(folder / "unsized.wav");
+    EXPECT_EQ(never, ClipDiagnosis::staleWAVSizes(0xFFFFFFFFu, std::int64_t(sound.size())));
+    const auto sized = ClipDoctor::repair({folder / "unsized.wav", 1, never}, std::nullopt, out);
+    ASSERT_TRUE(sized.succeeded) << sized.detail;
+    EXPECT_EQ(bytesOf(*sized.output), WAV::file({chunks[0], chunks[1], chunks[2]}));
+}
+
+TEST(ClipDoctor, AWAVRepairThatFailsAfterItsCopyLeavesNothingBehind) {
+    TestSupport::TemporaryFolder folder;
+    const fs::path take = folder / "take.wav";
+    TestSupport::writeFile(take, wave(std::string(100, 'a'), 0, 36));
+    const ClipReport report{take, 144, ClipDoctor::diagnose(take)};
+    ASSERT_EQ(report.diagnosis.kind(), ClipDiagnosis::Case::staleWAVSizes);
+    // The card changed after the scan: the copy no longer reads as a WAVE file.
+    TestSupport::writeFile(take, std::string(144, 'x'));
+
+    const auto outcome = ClipDoctor::repair(report, std::nullopt, folder / "out");
+    EXPECT_EQ(outcome,
+              (RepairOutcome{take, std::nullopt, false, "repair", "Not a RIFF/WAVE file."}));
+    EXPECT_TRUE(fs::is_empty(folder / "out")) << "no unrepaired _repaired.wav";
 }
