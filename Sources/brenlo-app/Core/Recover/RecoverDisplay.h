@@ -52,6 +52,8 @@ struct DiagnosisDisplay {
     bool needsReference = false;
     /// The output folder's path, or "No output folder".
     QString outputFolder;
+    /// Why the output folder is refused (it is on the card), shown red.
+    std::optional<QString> outputRefusal;
     /// "Repairing 2/5…" while the repairs run.
     std::optional<QString> repairing;
     /// "Repair 3 Clips".
@@ -92,6 +94,8 @@ struct CarveDisplay {
     QStringList findings;
     /// The output folder's path, or "No output folder".
     QString outputFolder;
+    /// Why the output folder is refused (it is on the card), shown red.
+    std::optional<QString> outputRefusal;
     /// "Carve 3 Items".
     QString carveButton;
     bool canCarve = false;

@@ -47,6 +47,18 @@ QString nothingFound(const std::optional<QString>& scanError) {
                      : "No media signatures found in the image.";
 }
 
+QString outputRefusal(OutputRefusal refusal) {
+    switch (refusal) {
+    case OutputRefusal::insideScannedFolder:
+        return "The output folder lies inside the card or folder being scanned: pick a folder on "
+               "another drive. The card is never written to.";
+    case OutputRefusal::onScannedDrive:
+        return "The output folder is on the drive of the card being scanned: pick a folder on "
+               "another drive. The card is never written to.";
+    }
+    return {};
+}
+
 QString diagnosisSummary(const DITKit::RecoveryScan& scan) {
     return QString::number(scan.reports.size()) + " media files · " +
            QString::number(scan.damaged().size()) + " damaged · " +

@@ -4,6 +4,7 @@
 #include "DITKit/Recovery/ClipReport.h"
 #include "DITKit/Recovery/RepairOutcome.h"
 #include "brenlo-app/Core/Recover/RecoverDisplay.h"
+#include "brenlo-app/Core/Recover/RecoverOutputCheck.h"
 
 #include <QString>
 
@@ -36,6 +37,9 @@ QString referenceField(const std::optional<std::filesystem::path>& reference);
 /// when it failed, since "nothing found" would tell the user the footage is
 /// gone.
 QString nothingFound(const std::optional<QString>& scanError);
+
+/// Why the output folder is refused.
+QString outputRefusal(OutputRefusal refusal);
 
 /// "12 media files · 3 damaged · 8 healthy".
 QString diagnosisSummary(const DITKit::RecoveryScan& scan);

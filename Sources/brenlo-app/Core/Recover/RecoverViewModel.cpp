@@ -1,6 +1,7 @@
 #include "brenlo-app/Core/Recover/RecoverViewModel.h"
 
 #include "brenlo-app/Core/PathText.h"
+#include "brenlo-app/Core/Recover/RecoverOutputCheck.h"
 #include "brenlo-app/Core/Recover/RecoverTexts.h"
 
 #include <algorithm>
@@ -73,8 +74,8 @@ bool RecoverViewModel::needsReference() const {
 }
 
 bool RecoverViewModel::canRepair() const {
-    return outputDir_ && stage_ == Stage::results && scan_ && !scan_->damaged().empty() &&
-           !isWriting();
+    return outputDir_ && !outputRefusal_ && stage_ == Stage::results && scan_ &&
+           !scan_->damaged().empty() && !isWriting();
 }
 
 bool RecoverViewModel::canScanImage() const {
@@ -86,7 +87,8 @@ bool RecoverViewModel::canChooseImage() const {
 }
 
 bool RecoverViewModel::canCarve() const {
-    return imageURL_ && outputDir_ && carveStage_ == CarveStage::found && !isWriting();
+    return imageURL_ && outputDir_ && !outputRefusal_ && carveStage_ == CarveStage::found &&
+           !isWriting();
 }
 
 bool RecoverViewModel::canReset() const {
@@ -112,6 +114,7 @@ ClipsDisplay RecoverViewModel::clipsDisplay() const {
     diagnosis.reference = RecoverText::referenceField(reference_);
     diagnosis.needsReference = needsReference();
     diagnosis.outputFolder = folderField(outputDir_, "No output folder");
+    diagnosis.outputRefusal = outputRefusal_;
     if (stage_ == Stage::repairing) {
         diagnosis.repairing = RecoverText::repairing(repairDone_, damaged);
     }
@@ -141,6 +144,7 @@ CarveDisplay RecoverViewModel::carveDisplay() const {
         }
     }
     display.outputFolder = folderField(outputDir_, "No output folder");
+    display.outputRefusal = outputRefusal_;
     display.carveButton = RecoverText::carveButton(std::int64_t(carveFindings_.size()));
     display.canCarve = canCarve();
     if (carveStage_ == CarveStage::extracting) {
@@ -188,6 +192,7 @@ void RecoverViewModel::reset() {
 void RecoverViewModel::chooseCard() {
     if (const auto folder = context_.platform.chooseFolder("Choose the card or folder to scan")) {
         cardDir_ = *folder;
+        checkOutput();
         emit changed();
     }
 }
@@ -204,7 +209,17 @@ void RecoverViewModel::chooseOutput() {
     if (const auto folder =
             context_.platform.chooseFolder("Choose where to write recovered clips")) {
         outputDir_ = *folder;
+        checkOutput();
         emit changed();
+    }
+}
+
+void RecoverViewModel::checkOutput() {
+    outputRefusal_.reset();
+    if (cardDir_ && outputDir_) {
+        if (const auto refusal = brenlo_app::outputRefusal(*cardDir_, *outputDir_)) {
+            outputRefusal_ = RecoverText::outputRefusal(*refusal);
+        }
     }
 }
 

@@ -80,6 +80,9 @@ public:
     double carveProgress() const { return carveProgress_; }
     /// Why the last image scan found nothing: the engine's error text.
     const std::optional<QString>& carveError() const { return carveError_; }
+    /// Why nothing may be written into the output folder: it lies on the
+    /// card being scanned. Repairs and carves wait for another folder.
+    const std::optional<QString>& outputRefusal() const { return outputRefusal_; }
 
     /// A repair or carve run is writing into the output folder: no other
     /// run may start, and the state they write into stays as it is.
@@ -117,6 +120,9 @@ signals:
     void changed();
 
 private:
+    /// Checks the output folder against the card folder, as both are chosen.
+    void checkOutput();
+
     AppContext context_;
     Engine engine_;
     std::optional<Path> cardDir_;
@@ -132,6 +138,7 @@ private:
     std::vector<DITKit::RepairOutcome> carveOutcomes_;
     double carveProgress_ = 0;
     std::optional<QString> carveError_;
+    std::optional<QString> outputRefusal_;
     /// Each folder scan and each image scan has a number; a result is taken
     /// only from the latest one, so a scan of an earlier folder or image
     /// never lands on the one now chosen.

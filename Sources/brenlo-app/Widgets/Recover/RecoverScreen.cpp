@@ -120,6 +120,20 @@ ToneLook lookOf(ReportTone tone) {
     return {"questionmark.circle", ColorRole::secondary};
 }
 
+/// Where the page says why the output folder cannot be used.
+SymbolLabel* refusalLabel(const QString& name) {
+    auto* label =
+        new SymbolLabel("exclamationmark.triangle.fill", {}, FontRole::caption, ColorRole::red);
+    label->setWordWrap(true);
+    label->setObjectName(name);
+    return label;
+}
+
+void showRefusal(SymbolLabel* label, const std::optional<QString>& refusal) {
+    label->setVisible(refusal.has_value());
+    label->setText(refusal.value_or(QString()));
+}
+
 QWidget* reportEntry(const ReportLine& line) {
     auto* entry = new QWidget;
     entry->setObjectName("reportLine");
@@ -198,6 +212,8 @@ void RecoverScreen::buildResults(PageColumn* page) {
     outputPath_ = pathField({});
     auto* chooseOutput = makeButton("Choose…");
     repair_->content()->addLayout(row({outputPath_, chooseOutput}));
+    outputRefusal_ = refusalLabel("outputRefusal");
+    repair_->content()->addWidget(outputRefusal_);
     repairingRow_ = busyRow(repairingText_);
     repairButton_ = makeProminentButton({}, "bandage");
     repairButton_->setMinimumWidth(130);
@@ -268,6 +284,8 @@ void RecoverScreen::buildCarveSection(PageColumn* page) {
     carveButton_ = makeProminentButton({}, "scissors");
     carveButton_->setObjectName("carve");
     findings->addLayout(row({carveOutputPath_, chooseOutput, carveButton_}, 2));
+    carveOutputRefusal_ = refusalLabel("carveOutputRefusal");
+    findings->addWidget(carveOutputRefusal_);
     card->content()->addWidget(findingsBox_);
     carvingRow_ = busyRow(carvingText_);
     card->content()->addWidget(carvingRow_);
@@ -310,6 +328,7 @@ void RecoverScreen::refreshResults(const std::optional<DiagnosisDisplay>& diagno
     referencePath_->setText(diagnosis->reference);
     referenceWarning_->setVisible(diagnosis->needsReference);
     outputPath_->setText(diagnosis->outputFolder);
+    showRefusal(outputRefusal_, diagnosis->outputRefusal);
     repairingRow_->setVisible(diagnosis->repairing.has_value());
     repairingText_->setText(diagnosis->repairing.value_or(QString()));
     repairButton_->setText(diagnosis->repairButton);
@@ -339,6 +358,7 @@ void RecoverScreen::refreshCarveSection(const CarveDisplay& carve) {
         return new SymbolLabel("doc.badge.gearshape", line, FontRole::caption, ColorRole::primary);
     });
     carveOutputPath_->setText(carve.outputFolder);
+    showRefusal(carveOutputRefusal_, carve.outputRefusal);
     carveButton_->setText(carve.carveButton);
     carveButton_->setEnabled(carve.canCarve);
     carvingRow_->setVisible(carve.carving.has_value());

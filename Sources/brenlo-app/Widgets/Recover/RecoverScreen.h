@@ -21,7 +21,8 @@ class SymbolLabel;
 /// folder scan has a result. Built once, updated in place from the view
 /// model's display state. The view model, the screen's child, and the parts
 /// the tests reach carry object names ("viewModel", "scanForDamage",
-/// "repair", "scanImage", "carve", "carveStatus", "imagingSteps", and
+/// "repair", "scanImage", "carve", "carveStatus", "imagingSteps",
+/// "outputRefusal", "carveOutputRefusal", and
 /// "reportLine" and "outcomeLine" on each line of the lists).
 class RecoverScreen : public ScreenFrame {
     Q_OBJECT
@@ -51,6 +52,7 @@ private:
     PathField* referencePath_;
     SymbolLabel* referenceWarning_;
     PathField* outputPath_;
+    SymbolLabel* outputRefusal_;
     QWidget* repairingRow_;
     QLabel* repairingText_;
     QPushButton* repairButton_;
@@ -67,6 +69,7 @@ private:
     QVBoxLayout* findingRows_;
     QStringList shownFindings_;
     PathField* carveOutputPath_;
+    SymbolLabel* carveOutputRefusal_;
     QPushButton* carveButton_;
     QWidget* carvingRow_;
     QLabel* carvingText_;

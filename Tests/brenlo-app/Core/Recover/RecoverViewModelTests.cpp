@@ -1,4 +1,6 @@
+#include "DITKit/CardFormat/Drives.h"
 #include "DITKit/Recovery/ClipDoctor.h"
+#include "DITKit/Support/Scratch.h"
 #include "FakePlatformServices.h"
 #include "TestSupport/MediaClips.h"
 #include "TestSupport/TestSupport.h"
@@ -148,7 +150,7 @@ TEST_F(RecoverViewModelTest, ALaterScanReplacesTheUsersReference) {
         return scan;
     };
     RecoverViewModel viewModel(context(), engine);
-    choose(&RecoverViewModel::chooseCard, viewModel, root.path());
+    choose(&RecoverViewModel::chooseCard, viewModel, root / "card");
     choose(&RecoverViewModel::chooseReference, viewModel, root / "mine.mov");
     EXPECT_EQ(viewModel.reference(), root / "mine.mov");
     viewModel.runScan();
@@ -191,7 +193,7 @@ TEST_F(RecoverViewModelTest, RepairsRunOneAfterAnotherAndCountFailures) {
                              reference ? "with reference" : "alone"};
     };
     RecoverViewModel viewModel(context(), engine);
-    choose(&RecoverViewModel::chooseCard, viewModel, root.path());
+    choose(&RecoverViewModel::chooseCard, viewModel, root / "card");
     viewModel.runScan();
     ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::results; }));
     EXPECT_FALSE(viewModel.canRepair()) << "no output folder yet";
@@ -212,7 +214,7 @@ TEST_F(RecoverViewModelTest, RepairsRunOneAfterAnotherAndCountFailures) {
     viewModel.reset();
     EXPECT_EQ(viewModel.repairDone(), 3) << "kept until the next repair run";
     EXPECT_EQ(viewModel.outputDir(), root / "out");
-    EXPECT_EQ(viewModel.cardDir(), root.path());
+    EXPECT_EQ(viewModel.cardDir(), root / "card");
 }
 
 TEST_F(RecoverViewModelTest, WhileRepairsRunNoOtherRunStarts) {
@@ -237,7 +239,7 @@ TEST_F(RecoverViewModelTest, WhileRepairsRunNoOtherRunStarts) {
         return RepairOutcome{image, std::nullopt, false, "carve", ""};
     };
     RecoverViewModel viewModel(context(), engine);
-    choose(&RecoverViewModel::chooseCard, viewModel, root.path());
+    choose(&RecoverViewModel::chooseCard, viewModel, root / "card");
     choose(&RecoverViewModel::chooseOutput, viewModel, root / "out");
     choose(&RecoverViewModel::chooseImage, viewModel, root / "card.img");
     viewModel.scanImage();
@@ -374,7 +376,7 @@ TEST_F(RecoverViewModelTest, WhichActionsAreOpenInEachState) {
         EXPECT_EQ(viewModel.canCarve(), expected.carve);
     };
     expect("nothing chosen", {false, false, false, false});
-    choose(&RecoverViewModel::chooseCard, viewModel, root.path());
+    choose(&RecoverViewModel::chooseCard, viewModel, root / "card");
     expect("a card", {true, false, false, false});
     viewModel.runScan();
     expect("scanning", {false, false, false, false});
@@ -394,6 +396,73 @@ TEST_F(RecoverViewModelTest, WhichActionsAreOpenInEachState) {
     expect("carving done", {true, true, true, false});
     viewModel.reset();
     expect("after New Scan", {true, false, false, false});
+}
+
+TEST_F(RecoverViewModelTest, AnOutputFolderOnTheCardIsRefusedWithItsReason) {
+    RecoverViewModel::Engine engine;
+    engine.scan = [](const fs::path&) {
+        return damagedScan(1);
+    };
+    engine.scanImage = [](const fs::path&, const auto&) {
+        return std::vector<Finding>{{DITKit::FindingKind::movie, 0, 10, true}};
+    };
+    RecoverViewModel viewModel(context(), engine);
+    const fs::path card = root / "card";
+    fs::create_directories(card / "CLIPS");
+    fs::create_directory_symlink(card / "CLIPS", root / "link");
+    choose(&RecoverViewModel::chooseCard, viewModel, card);
+    viewModel.runScan();
+    ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::results; }));
+    choose(&RecoverViewModel::chooseImage, viewModel, root / "card.img");
+    viewModel.scanImage();
+    ASSERT_TRUE(waitUntil([&] { return viewModel.carveStage() == CarveStage::found; }));
+
+    const QString inside = "The output folder lies inside the card or folder being scanned: "
+                           "pick a folder on another drive. The card is never written to.";
+    const QString sameDrive = "The output folder is on the drive of the card being scanned: "
+                              "pick a folder on another drive. The card is never written to.";
+    // A tmpfs of its own stands in for a card's drive: two folders on it
+    // share the drive, and it holds neither the system nor the home folder.
+    const fs::path memory = "/dev/shm";
+    const bool separateDrive = fs::is_directory(memory) &&
+                               DITKit::driveHolding(memory) != DITKit::driveHolding(root.path()) &&
+                               DITKit::driveHolding(memory) != DITKit::driveHolding("/");
+    struct Folder {
+        fs::path path;
+        ~Folder() {
+            std::error_code ignored;
+            fs::remove_all(path, ignored);
+        }
+    } const onMemory{separateDrive ? memory / ("corvessa-test-" + DITKit::makeUUIDText())
+                                   : root / "elsewhere"};
+    fs::create_directories(onMemory.path / "card");
+    const struct {
+        const char* name;
+        fs::path card;
+        fs::path output;
+        std::optional<QString> refusal;
+    } cases[] = {
+        {"the card folder itself", card, card, inside},
+        {"a folder inside it, not yet made", card, card / "CLIPS" / "out", inside},
+        {"inside it through a link", card, root / "link" / "out", inside},
+        {"beside it on the system drive", card, root / "out", std::nullopt},
+        {"another folder of the card's drive", onMemory.path / "card", onMemory.path / "out",
+         separateDrive ? std::optional(sameDrive) : std::nullopt},
+        {"the card's drive, output elsewhere", onMemory.path / "card", root / "out", std::nullopt},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        choose(&RecoverViewModel::chooseCard, viewModel, each.card);
+        choose(&RecoverViewModel::chooseOutput, viewModel, each.output);
+        EXPECT_EQ(viewModel.outputRefusal(), each.refusal);
+        EXPECT_EQ(viewModel.canRepair(), !each.refusal);
+        EXPECT_EQ(viewModel.canCarve(), !each.refusal);
+        EXPECT_EQ(viewModel.clipsDisplay().diagnosis->outputRefusal, each.refusal);
+        EXPECT_EQ(viewModel.carveDisplay().outputRefusal, each.refusal);
+    }
+    if (!separateDrive) {
+        GTEST_SKIP() << "no tmpfs apart from the system drive to stand in for a card";
+    }
 }
 
 TEST_F(RecoverViewModelTest, TheWholeRoadWithTheRealEngine) {

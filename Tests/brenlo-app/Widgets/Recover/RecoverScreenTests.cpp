@@ -1,4 +1,5 @@
 #include "FakePlatformServices.h"
+#include "TestSupport/TestSupport.h"
 #include "WidgetLookup.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/Recover/RecoverScreen.h"
@@ -77,6 +78,38 @@ TEST_F(RecoverScreenTest, TheListsShowEachClipAndOutcomeAndAreNotRemadeByProgres
     emit viewModel->changed();
     EXPECT_EQ(screen.findChildren<QWidget*>("reportLine"), before)
         << "an update with the same lines keeps the rows";
+}
+
+TEST_F(RecoverScreenTest, AnOutputFolderOnTheCardIsShownRefusedAndRepairWaits) {
+    RecoverViewModel::Engine engine;
+    engine.scan = [](const fs::path&) {
+        return DITKit::RecoveryScan{
+            {{"/card/A001.mov", 10, DITKit::ClipDiagnosis::missingIndex(9)}}};
+    };
+    TestSupport::TemporaryFolder root;
+    fs::create_directories(root / "card");
+    RecoverScreen screen(AppContext{platform, tasks}, engine);
+    auto* viewModel = child<RecoverViewModel>(screen, "viewModel");
+    platform.answerNextChooser({root / "card"});
+    viewModel->chooseCard();
+    child<QPushButton>(screen, "scanForDamage")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return viewModel->stage() == RecoverViewModel::Stage::results; }, 20000));
+    auto* refusal = child<SymbolLabel>(screen, "outputRefusal");
+    auto* repair = child<QPushButton>(screen, "repair");
+    ASSERT_TRUE(refusal && repair);
+
+    platform.answerNextChooser({root / "card" / "recovered"});
+    viewModel->chooseOutput();
+    EXPECT_TRUE(refusal->isVisibleTo(&screen));
+    EXPECT_TRUE(refusal->text().startsWith("The output folder lies inside the card"));
+    EXPECT_EQ(refusal->color(), Theme::ColorRole::red);
+    EXPECT_FALSE(repair->isEnabled());
+
+    platform.answerNextChooser({root / "recovered"});
+    viewModel->chooseOutput();
+    EXPECT_FALSE(refusal->isVisibleTo(&screen));
+    EXPECT_TRUE(repair->isEnabled());
 }
 
 TEST_F(RecoverScreenTest, AnImageThatCannotBeScannedSaysWhyInsteadOfNothingFound) {
