@@ -8,20 +8,30 @@
 namespace DITKit {
 namespace {
 
-/// A cell holding a comma, a double quote or a line feed is quoted, its
-/// quotes doubled; a lone carriage return does not call for quoting.
+/// Spreadsheets read a cell that begins with one of these as a formula. A
+/// file name is outside input, so such a cell is written as text: after an
+/// apostrophe.
+constexpr std::string_view formulaStarts = "=+-@\t\r";
+
+/// RFC 4180: a cell holding a comma, a double quote, a carriage return or a
+/// line feed is quoted, its quotes doubled, so it stays one cell of one row.
 std::string escaped(std::string_view cell) {
-    if (cell.find_first_of(",\"\n") == std::string_view::npos) {
-        return std::string(cell);
+    std::string text;
+    if (!cell.empty() && formulaStarts.find(cell.front()) != std::string_view::npos) {
+        text = "'";
     }
-    std::string text = "\"";
-    for (const char character : cell) {
+    text += cell;
+    if (text.find_first_of(",\"\r\n") == std::string::npos) {
+        return text;
+    }
+    std::string quoted = "\"";
+    for (const char character : text) {
         if (character == '"') {
-            text += '"';
+            quoted += '"';
         }
-        text += character;
+        quoted += character;
     }
-    return text + "\"";
+    return quoted + "\"";
 }
 
 std::string csvLine(const std::vector<std::string>& cells) {

@@ -23,7 +23,9 @@ public:
                                              const std::set<std::string>& formats) const;
 
     /// The report as CSV text: title, subtitle, "Generated,<date>", the
-    /// summary as label,value lines and the table after an empty line.
+    /// summary as label,value lines and the table after an empty line. Cells
+    /// are quoted as RFC 4180 asks; one that a spreadsheet would read as a
+    /// formula starts with an apostrophe.
     std::string csv(const Report& report) const;
 
     /// The bytes of the PDF document. Throws ReportError when it cannot be drawn.

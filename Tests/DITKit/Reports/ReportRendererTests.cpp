@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <sstream>
 #include <unistd.h>
 
 using namespace DITKit;
@@ -33,9 +34,35 @@ int errorOfWrite(const Report& report, const fs::path& folder,
     return 0;
 }
 
+/// The rows of a CSV file as Python's csv module reads them, each cell's
+/// bytes as they stand.
+std::vector<std::vector<std::string>> csvRowsAsPythonReadsThem(const fs::path& file) {
+    static const char* script = R"(
+import csv, sys
+with open(sys.argv[1], encoding="utf-8", errors="surrogateescape", newline="") as f:
+    for row in csv.reader(f):
+        print(" ".join("x" + c.encode("utf-8", "surrogateescape").hex() for c in row))
+)";
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& line : TestSupport::linesOf(
+             TestSupport::runTool("/usr/bin/python3", {"-c", script, file.string()}))) {
+        std::vector<std::string> cells;
+        std::istringstream words(line);
+        for (std::string word; words >> word;) {
+            std::string cell;
+            for (std::size_t index = 1; index + 1 < word.size(); index += 2) {
+                cell += static_cast<char>(std::stoi(word.substr(index, 2), nullptr, 16));
+            }
+            cells.push_back(cell);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
 } // namespace
 
-TEST(ReportRenderer, CSVQuotesOnlyCellsWithCommasQuotesOrLineFeeds) {
+TEST(ReportRenderer, CSVQuotesCellsWithCommasQuotesAndLineBreaks) {
     TestSupport::useTimeZone("UTC");
     const Report report("Sync Report", "Day 1, \"Unit B\"",
                         {{"Folder", "/media/a,b"},
@@ -53,13 +80,53 @@ TEST(ReportRenderer, CSVQuotesOnlyCellsWithCommasQuotesOrLineFeeds) {
                                             "Folder,\"/media/a,b\"\n"
                                             "Note,\"said \"\"hi\"\"\"\n"
                                             "Lines,\"one\ntwo\"\n"
-                                            "Return,a\rb\n"
+                                            "Return,\"a\rb\"\n"
                                             "\"Label, with comma\",plain\n"
                                             "\n"
                                             "Clip,Start\n"
                                             "a.mov,01:00:00:00\n"
                                             "\"b,c.mov\",x,extra\n"
                                             "d\n");
+}
+
+// A file name is outside input: whatever it holds, it stays one cell of its
+// own row, and a spreadsheet shows it as text, never as a formula.
+TEST(ReportRenderer, HostileFileNamesStayOneTextCellWhenACSVReaderReadsThem) {
+    struct Case {
+        std::string name;
+        std::string cell;
+    };
+    const Case cases[]{
+        {"A001/line\nfeed.mov", "A001/line\nfeed.mov"},
+        {"A001/carriage\rreturn.mov", "A001/carriage\rreturn.mov"},
+        {"A001/both\r\n,\"quoted\".mov", "A001/both\r\n,\"quoted\".mov"},
+        {"=HYPERLINK(\"http://x\",\"y\")", "'=HYPERLINK(\"http://x\",\"y\")"},
+        {"+1.mov", "'+1.mov"},
+        {"-2+3.mov", "'-2+3.mov"},
+        {"@SUM(A1).mov", "'@SUM(A1).mov"},
+        {"\tcmd.mov", "'\tcmd.mov"},
+        {"\rcmd.mov", "'\rcmd.mov"},
+        {"caf\xe9 not UTF-8.mov", "caf\xe9 not UTF-8.mov"},
+        {"A001/plain = +-@.mov", "A001/plain = +-@.mov"},
+    };
+    Report::Table table{{"File", "Size", "Status"}, {}};
+    std::vector<std::vector<std::string>> expected{{"'-1 Report"},
+                                                   {"'=cmd|' /C calc'!A0"},
+                                                   {"Generated", "2025-05-01 12:00:00"},
+                                                   {},
+                                                   {"Reel / Card", "'=cmd|' /C calc'!A0"},
+                                                   {},
+                                                   {"File", "Size", "Status"}};
+    for (const auto& c : cases) {
+        table.rows.push_back({c.name, "1.50 KB", "VERIFIED"});
+        expected.push_back({c.cell, "1.50 KB", "VERIFIED"});
+    }
+    TestSupport::useTimeZone("UTC");
+    const Report report("-1 Report", "=cmd|' /C calc'!A0", {{"Reel / Card", "=cmd|' /C calc'!A0"}},
+                        std::move(table), mayDayNoon, "corvessa 0.1.0");
+    TestSupport::TemporaryFolder folder;
+    const auto written = ReportRenderer().write(report, folder.path(), {"csv"});
+    EXPECT_EQ(csvRowsAsPythonReadsThem(written.at(0)), expected);
 }
 
 TEST(ReportRenderer, CSVWithoutSubtitleOrTableEndsWithTheSummary) {
