@@ -54,7 +54,7 @@ Report Report::offload(const OffloadResult& result, const std::optional<std::str
     summary.emplace_back("Operator",
                          operatorName ? *operatorName : UserIdentity::current().fullName);
 
-    Table table{{"File", "Size", checksum, "Status"}, {}};
+    Table table{.columns = {"File", "Size", checksum, "Status"}, .rows = {}, .wholeColumns = {2}};
     for (const auto& file : result.files) {
         table.rows.push_back({file.file.relativePath, humanBytes(file.file.size), file.sourceHash(),
                               file.verified() ? "VERIFIED" : "FAILED"});

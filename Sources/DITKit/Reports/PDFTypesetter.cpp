@@ -105,6 +105,15 @@ public:
 
     void set(const ReportLayout::Paragraph& paragraph) {
         const Layout layout = layoutOf(paragraph);
+        // A paragraph that fits on a page is not split: a table row set on
+        // several lines keeps its digest on the page of its file name.
+        PangoRectangle whole;
+        pango_layout_get_extents(layout.get(), nullptr, &whole);
+        const double paragraphHeight = pango_units_to_double(whole.height);
+        if (linesOnPage_ > 0 && position_ + paragraphHeight > frameHeight &&
+            paragraphHeight <= frameHeight) {
+            nextPage();
+        }
         const std::unique_ptr<PangoLayoutIter, IterRelease> iterator(
             pango_layout_get_iter(layout.get()));
         PangoLayoutIter* lines = iterator.get();

@@ -10,7 +10,8 @@
 // The PDF drawing layer (cairo and pango): sets a report's paragraphs on US
 // Letter pages, 612 × 792 points, in a 516 × 696 text frame at 48 points from
 // every edge. Each page holds as many whole lines as fit; a paragraph wider
-// than the frame wraps, and one that does not fit carries on on the next page.
+// than the frame wraps, and one that does not fit carries on on the next page
+// (all of it, when it fits on one page).
 namespace DITKit {
 
 /// The document's bytes. Throws ReportError when cairo fails.

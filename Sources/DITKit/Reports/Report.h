@@ -3,9 +3,11 @@
 #include "DITKit/Planning/StorageCalculator.h"
 #include "DITKit/Support/DateText.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,10 @@ struct Report {
     struct Table {
         std::vector<std::string> columns;
         std::vector<std::vector<std::string>> rows;
+        /// The positions of the columns whose cells the PDF shows whole
+        /// (digests, derivations), where it cuts a long cell of any other
+        /// column; the CSV holds every cell whole.
+        std::set<std::size_t> wholeColumns = {};
 
         friend bool operator==(const Table&, const Table&) = default;
     };

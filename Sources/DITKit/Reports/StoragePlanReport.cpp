@@ -93,7 +93,10 @@ Report Report::storagePlan(const std::optional<std::string>& production,
     summary.emplace_back("Total data incl. copies", sizeText(estimate.totalAllCopiesGB));
     summary.emplace_back("Prepared by", UserIdentity::current().fullName);
 
-    Table table{{"Item", "Quantity", "Notes"}, {driveRow(plan, estimate)}};
+    // The card type and the derivation are what the report is for: never cut.
+    Table table{.columns = {"Item", "Quantity", "Notes"},
+                .rows = {driveRow(plan, estimate)},
+                .wholeColumns = {1, 2}};
     if (card) {
         table.rows.push_back(cardRow(*card));
     }

@@ -1,4 +1,5 @@
 #include "DITKit/Reports/ReportLayout.h"
+#include "DITKit/Support/Unicode.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +17,19 @@ std::string repeated(std::string_view piece, std::size_t times) {
     return text;
 }
 
+/// Cut columns of these widths, all on a row's first line.
+std::vector<ColumnPlace> sideBySide(const std::vector<std::size_t>& widths) {
+    std::vector<ColumnPlace> places;
+    for (const auto width : widths) {
+        places.push_back({width, false, 0});
+    }
+    return places;
+}
+
+std::string withoutPadding(std::string line) {
+    return line.erase(line.find_last_not_of(' ') + 1);
+}
+
 } // namespace
 
 TEST(ReportLayout, ColumnsAreAsWideAsTheirLongestTextUpToTheirCap) {
@@ -31,6 +45,11 @@ TEST(ReportLayout, ColumnsAreAsWideAsTheirLongestTextUpToTheirCap) {
         {"File", "Size"},
         {{"clip1", "e\u0301e\u0301"}, {"🇩🇪👨‍👩‍👧", "1.50 KB"}, {"ab"}}};
     EXPECT_EQ(columnWidths(narrow), (std::vector<std::size_t>{5, 7}));
+
+    // A whole column has no cap.
+    Report::Table whole = capped;
+    whole.wholeColumns = {2, 6};
+    EXPECT_EQ(columnWidths(whole), (std::vector<std::size_t>{44, 12, 30, 12, 14, 10, 30, 20}));
 }
 
 TEST(ReportLayout, RowsArePaddedCutAndJoinedByTwoSpaces) {
@@ -51,11 +70,79 @@ TEST(ReportLayout, RowsArePaddedCutAndJoinedByTwoSpaces) {
         {{"a", "b", "extra"}, {1, 1}, "a  b  extra       "},
         {{"a", "b", "more than twelve"}, {1, 1}, "a  b  more than t…"},
         {{"a"}, {3, 3, 3}, "a  "},
-        {{}, {3}, ""},
         {{"", "x"}, {0, 1}, "  x"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(rowString(c.cells, c.widths), c.text);
+        EXPECT_EQ(rowLines(c.cells, sideBySide(c.widths)), std::vector<std::string>{c.text});
+    }
+    EXPECT_EQ(rowLines({}, sideBySide({3})), std::vector<std::string>{});
+}
+
+// Digests and derivations are what a reader checks against: the PDF shows
+// them whole, and no line of the table runs past the frame.
+TEST(ReportLayout, WholeColumnsAreNeverCutAndTheTableStaysInsideTheLine) {
+    const std::string sha256 = "9f86d081884c7d659a2feaa0c55ad015a3bf4f1b2b0b822cd15d6c15b0f00a08";
+    const std::string md5 = "9e107d9d372bb6826bd81d3542a419d6";
+    const std::string derivation = "≈92 min/card · 7 per camera/day · held 2 days until backups "
+                                   "verified · incl. 2 spares";
+    struct Case {
+        const char* what;
+        Report::Table table;
+        std::vector<ColumnPlace> places;
+        std::vector<std::string> lines; // of the first row, without their end padding
+    };
+    const Case cases[]{
+        {"a sha256 digest moves to its own band, whole, and the columns after it follow",
+         {{"File", "Size", "sha256", "Status"},
+          {{"A001/A001C001_230501_R1AB.mov", "3.20 GB", sha256, "VERIFIED"}},
+          {2}},
+         {{29, false, 0}, {7, false, 0}, {64, true, 1}, {8, false, 1}},
+         {"A001/A001C001_230501_R1AB.mov  3.20 GB", "    " + sha256 + "  VERIFIED"}},
+        {"an md5 digest fits beside the file name",
+         {{"File", "Size", "md5", "Status"}, {{"A001C001.mxf", "1.50 KB", md5, "VERIFIED"}}, {2}},
+         {{12, false, 0}, {7, false, 0}, {32, true, 0}, {8, false, 0}},
+         {"A001C001.mxf  1.50 KB  " + md5 + "  VERIFIED"}},
+        {"a derivation wraps at its spaces beside the columns before it",
+         {{"Item", "Quantity", "Notes"},
+          {{"Camera cards", "30 × CFexpress Type B 512 GB", derivation}},
+          {1, 2}},
+         {{12, false, 0}, {28, true, 0}, {51, true, 0}},
+         {"Camera cards  30 × CFexpress Type B 512 GB  ≈92 min/card · 7 per camera/day · held 2 "
+          "days until",
+          repeated(" ", 44) + "backups verified · incl. 2 spares"}},
+        {"a word longer than a whole line is broken where the line ends",
+         {{"Digest"}, {{repeated("f", 100)}}, {0}},
+         {{95, true, 0}},
+         {repeated("f", 95), "fffff"}},
+        {"cut columns that do not fit on the line continue on a band below",
+         {{"Clip", "TC", "Audio", "Offset", "Scene/Take", "Coverage"},
+          {{repeated("c", 44), "01:00:00:00", repeated("a", 18), "+1.50s", "sc 12A tk 3", "99%"}}},
+         {{44, false, 0},
+          {11, false, 0},
+          {18, false, 0},
+          {6, false, 0},
+          {11, false, 1},
+          {8, false, 1}},
+         {repeated("c", 44) + "  01:00:00:00  " + repeated("a", 18) + "  +1.50s",
+          "    sc 12A tk 3  99%"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto places = columnPlaces(c.table);
+        EXPECT_EQ(places, c.places);
+        const auto lines = rowLines(c.table.rows[0], places);
+        std::vector<std::string> shown;
+        for (const auto& line : lines) {
+            EXPECT_LE(graphemeCount(line), tableLineLength) << line;
+            shown.push_back(withoutPadding(line));
+        }
+        EXPECT_EQ(shown, c.lines);
+        // The header stands on the same bands, so every column stays aligned.
+        const auto header = rowLines(c.table.columns, places);
+        ASSERT_EQ(header.size(), static_cast<std::size_t>(places.back().band + 1));
+        for (std::size_t line = 0; line < header.size(); ++line) {
+            EXPECT_EQ(graphemeCount(header[line]), graphemeCount(lines[line]));
+        }
     }
 }
 
@@ -84,7 +171,7 @@ TEST(ReportLayout, ParagraphsFollowThePageOrderInTheirStyles) {
     EXPECT_EQ(lines[1], (Paragraph{"t  ·  1970-01-01 00:00:00", toolAndDateStyle}));
 }
 
-TEST(ReportLayout, TheRuleSpansTheColumnsUpTo110Characters) {
+TEST(ReportLayout, TheRuleSpansTheWidestBandOfColumns) {
     const auto ruleOf = [](std::vector<std::size_t> widths) {
         Report::Table table;
         for (const auto width : widths) {
@@ -94,6 +181,7 @@ TEST(ReportLayout, TheRuleSpansTheColumnsUpTo110Characters) {
         return paragraphs(report)[4].text;
     };
     EXPECT_EQ(ruleOf({20, 12, 18, 10}), repeated("─", 64));
-    EXPECT_EQ(ruleOf({44, 12, 18, 12, 14, 10, 10}), repeated("─", 110));
+    // 44 to 12 stand on the first band (86 wide, and 4 columns), 14 and both 10s on the second.
+    EXPECT_EQ(ruleOf({44, 12, 18, 12, 14, 10, 10}), repeated("─", 90));
     EXPECT_EQ(ruleOf({}), "");
 }

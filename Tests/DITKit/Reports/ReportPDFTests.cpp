@@ -1,10 +1,15 @@
 // The PDF read back as a reader would, with poppler's tools.
+#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/Planning/StorageCalculator.h"
 #include "DITKit/Reports/Report.h"
 #include "DITKit/Reports/ReportRenderer.h"
+#include "DITKit/Support/HexText.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <map>
 #include <regex>
 
 using namespace DITKit;
@@ -46,6 +51,21 @@ fs::path writtenPDF(const Report& report, const TestSupport::TemporaryFolder& fo
 
 std::string text(const fs::path& pdf) {
     return TestSupport::runTool("/usr/bin/pdftotext", {pdf.string(), "-"});
+}
+
+/// The text with every run of white space, line breaks included, made one space.
+std::string collapsedSpaces(const std::string& text) {
+    std::string collapsed;
+    for (const char character : text) {
+        if (std::isspace(static_cast<unsigned char>(character))) {
+            if (!collapsed.empty() && collapsed.back() != ' ') {
+                collapsed += ' ';
+            }
+        } else {
+            collapsed += character;
+        }
+    }
+    return collapsed;
 }
 
 std::vector<Page> pages(const fs::path& pdf) {
@@ -191,4 +211,60 @@ TEST(ReportPDF, NamesThatAreNotUTF8AndEmptyReportsStillDraw) {
     const auto document = pages(writtenPDF(bare, folder));
     ASSERT_EQ(document.size(), 1u);
     EXPECT_EQ(document[0].words.at(0).text, "Storage");
+}
+
+TEST(ReportPDF, DigestsAndThePlanDerivationAreShownWhole) {
+    TestSupport::TemporaryFolder folder;
+    OffloadResult offload;
+    offload.request = {
+        "/media/card/A001", {"/mnt/shuttle", "/mnt/raid"}, HashAlgorithm::sha256, "A001"};
+    std::vector<std::pair<std::string, std::string>> namesAndDigests;
+    for (int row = 1; row <= 60; ++row) {
+        const auto name = numbered("A001/A001C", row, "_230501_R1AB_long_name.mov");
+        const auto digest = hexText(std::string(32, static_cast<char>(row)));
+        const auto bytes = Digest::fromHex(digest);
+        offload.files.push_back({MediaFile{name, row * 1536, std::nullopt},
+                                 bytes,
+                                 {DestinationResult::readBackAs(bytes, bytes),
+                                  DestinationResult::readBackAs(bytes, bytes)}});
+        namesAndDigests.emplace_back(name, digest);
+    }
+    const auto offloadPDF =
+        writtenPDF(Report::offload(offload, std::nullopt, std::nullopt), folder);
+    const auto document = pages(offloadPDF);
+    ASSERT_GE(document.size(), 2u);
+    expectInsideTheMargins(document);
+    struct Place {
+        std::size_t page;
+        double x;
+    };
+    std::map<std::string, Place> places;
+    for (std::size_t index = 0; index < document.size(); ++index) {
+        for (const auto& word : document[index].words) {
+            places[word.text] = {index, word.xMin};
+        }
+    }
+    const double digestColumn = places[namesAndDigests[0].second].x;
+    for (const auto& [name, digest] : namesAndDigests) {
+        ASSERT_TRUE(places.count(digest)) << digest << " is not shown whole";
+        EXPECT_NEAR(places[digest].x, digestColumn, 0.01) << "ragged digests";
+        EXPECT_EQ(places[digest].page, places[name].page) << name << " is parted from its digest";
+    }
+
+    const StorageCalculator::Plan plan{"prores_hq", "uhd", 23.976, std::nullopt, 10, 2, 5,
+                                       3,           2,     15};
+    const auto planReport = Report::storagePlan(
+        std::string("Marrowdene"), plan, *StorageCalculator::estimate(plan),
+        Report::CardPart{"CFexpress Type B", 512,
+                         *StorageCalculator::cardPlan(316.8, 10, 2, 5, 2, 512), std::nullopt});
+    const auto planPDF = writtenPDF(planReport, folder);
+    expectInsideTheMargins(pages(planPDF));
+    const auto content = collapsedSpaces(text(planPDF));
+    for (const auto* whole :
+         {"Hard drives 6 × 20 TB 2 per copy × 3 copies; each copy holds 36.49 TB incl. margin",
+          "Camera cards 30 × CFexpress Type B 512 GB ≈92 min/card · 7 per camera/day · held 2 "
+          "days until backups verified · incl. 2 spares"}) {
+        EXPECT_NE(content.find(whole), std::string::npos) << whole << " is not whole in\n"
+                                                          << content;
+    }
 }

@@ -129,8 +129,9 @@ TEST(OffloadReport, SummarisesTheRunAndListsEveryFile) {
     const Report::Table table{
         {"File", "Size", "md5", "Status"},
         {{"A001C001.mxf", "1.50 KB", "9e107d9d372bb6826bd81d3542a419d6", "VERIFIED"},
-         {"Clips/A001C002.mxf", "3.20 GB", "e4d909c290d0fb1ca068ffaddf22cbd0", "FAILED"}}};
-    EXPECT_EQ(report.table, table);
+         {"Clips/A001C002.mxf", "3.20 GB", "e4d909c290d0fb1ca068ffaddf22cbd0", "FAILED"}},
+        {2}};
+    EXPECT_EQ(report.table, table) << "the digests are shown whole in the PDF";
 }
 
 TEST(OffloadReport, VerifiedRunWithoutProjectNamesTheUserAsOperator) {
@@ -208,7 +209,7 @@ TEST(OffloadReport, EmptyRunIsNotVerifiedAndAnEmptyProjectStillShows) {
     EXPECT_EQ(valueOf(report, "Files"), "0");
     EXPECT_EQ(valueOf(report, "Total size"), "0 B");
     EXPECT_EQ(valueOf(report, "Verified"), "0 FAILED ✗");
-    const Report::Table headerOnly{{"File", "Size", "sha256", "Status"}, {}};
+    const Report::Table headerOnly{{"File", "Size", "sha256", "Status"}, {}, {2}};
     EXPECT_EQ(report.table, headerOnly);
 
     // A file copied nowhere is not verified.

@@ -61,8 +61,9 @@ TEST(StoragePlanReport, ShowsTheFiguresWithTheirDerivation) {
           "2 per copy × 3 copies; each copy holds 36.49 TB incl. margin"},
          {"Camera cards", "30 × CFexpress Type B 512 GB",
           "≈92 min/card · 7 per camera/day · held 2 days until backups verified · incl. 2 "
-          "spares"}}};
-    EXPECT_EQ(report.table, table);
+          "spares"}},
+        {1, 2}};
+    EXPECT_EQ(report.table, table) << "the card type and the derivation are shown whole in the PDF";
 }
 
 TEST(StoragePlanReport, AManualCardCountIsShownBesideTheCalculatedOne) {
