@@ -70,25 +70,29 @@ QFont symbolFont(int pixelSize) {
 }
 
 QColor color(ColorRole role) {
+    // Each text colour is the desktop's hue, darkened until it stands out at
+    // least 4.5:1 on every surface text is drawn on (the window, the panels
+    // and the faint fills; the window's grey is the darkest of them). The
+    // secondary grey stays a step darker than the tertiary one.
     switch (role) {
     case ColorRole::primary:
         return QColor(0x1d, 0x1d, 0x1f);
     case ColorRole::secondary:
-        return QColor(0x6e, 0x6e, 0x73);
+        return QColor(0x5e, 0x5e, 0x63);
     case ColorRole::tertiary:
-        return QColor(0xa1, 0xa1, 0xa6);
+        return QColor(0x6a, 0x6a, 0x6f);
     case ColorRole::accent:
-        return QColor(0x00, 0x7a, 0xff);
+        return QColor(0x00, 0x66, 0xd6);
     case ColorRole::red:
-        return QColor(0xe0, 0x35, 0x2b);
+        return QColor(0xcc, 0x28, 0x1e);
     case ColorRole::green:
-        return QColor(0x1e, 0x9e, 0x3e);
+        return QColor(0x17, 0x7a, 0x30);
     case ColorRole::orange:
-        return QColor(0xf0, 0x8a, 0x00);
+        return QColor(0x9d, 0x5a, 0x00);
     case ColorRole::blue:
-        return QColor(0x00, 0x7a, 0xff);
+        return QColor(0x00, 0x66, 0xd6);
     case ColorRole::purple:
-        return QColor(0xaf, 0x52, 0xde);
+        return QColor(0x9f, 0x30, 0xd7);
     case ColorRole::separator:
         return QColor(0xd6, 0xd6, 0xda);
     case ColorRole::quaternaryFill:
