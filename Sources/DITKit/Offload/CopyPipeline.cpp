@@ -15,71 +15,87 @@ constexpr std::size_t cachePiece = 64 * 1024;
 
 } // namespace
 
-CopyPipeline::CopyPipeline(std::size_t chunkSize) : chunkSize_(chunkSize) {
+CopyPipeline::Shared::Shared(std::size_t chunkSize) {
     for (std::size_t index = 0; index < ringLength; ++index) {
-        ring_.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkSize_));
+        ring.push_back(std::make_unique_for_overwrite<unsigned char[]>(chunkSize));
     }
 }
 
-void CopyPipeline::begin(StreamingHasher& hasher, std::vector<int> copies) {
-    finish();
-    std::lock_guard lock(mutex_);
-    failure_.reset();
-    hasher_ = &hasher;
-    copies_ = std::move(copies);
-    written_.assign(copies_.size(), 0);
+CopyPipeline::CopyPipeline(std::size_t chunkSize) : chunkSize_(chunkSize), worker_(chunkSize) {}
+
+void CopyPipeline::waitForTheWorker() {
+    Shared& state = shared();
+    std::unique_lock lock(state.mutex);
+    state.chunkDone.wait(lock, [&] { return state.completed == submitted_; });
+}
+
+void CopyPipeline::begin(HashAlgorithm algorithm, std::vector<FileDescriptor> copies) {
+    waitForTheWorker();
+    Shared& state = shared();
+    std::lock_guard lock(state.mutex);
+    state.failure.reset();
+    state.hasher = makeHasher(algorithm);
+    state.copies = std::move(copies);
+    state.written.assign(state.copies.size(), 0);
 }
 
 unsigned char* CopyPipeline::nextChunk() {
-    std::unique_lock lock(mutex_);
-    chunkDone_.wait(lock, [this] { return submitted_ - completed_ < ringLength; });
-    return ring_[submitted_ % ringLength].get();
+    Shared& state = shared();
+    std::unique_lock lock(state.mutex);
+    state.chunkDone.wait(lock, [&] { return submitted_ - state.completed < ringLength; });
+    return state.ring[submitted_ % ringLength].get();
 }
 
 void CopyPipeline::submit(std::size_t size) {
-    const unsigned char* chunk = ring_[submitted_ % ringLength].get();
+    const unsigned char* chunk = shared().ring[submitted_ % ringLength].get();
     ++submitted_;
-    worker_.post([this, chunk, size] {
-        process(chunk, size);
-        std::lock_guard lock(mutex_);
-        ++completed_;
-        chunkDone_.notify_all();
+    // The future is not kept: the chunk count tells when the work is done.
+    worker_.run([chunk, size](Shared& state) {
+        state.process(chunk, size);
+        std::lock_guard lock(state.mutex);
+        ++state.completed;
+        state.chunkDone.notify_all();
     });
 }
 
-void CopyPipeline::finish() {
-    worker_.waitUntilIdle();
-}
-
 std::optional<CopyPipeline::WriteFailure> CopyPipeline::failure() {
-    std::lock_guard lock(mutex_);
-    return failure_;
+    std::lock_guard lock(shared().mutex);
+    return shared().failure;
 }
 
-void CopyPipeline::process(const unsigned char* chunk, std::size_t size) {
+CopyPipeline::Written CopyPipeline::finish() {
+    waitForTheWorker();
+    Shared& state = shared();
+    std::lock_guard lock(state.mutex);
+    return Written{Digest::fromHex(state.hasher->finalizeHex()), std::move(state.copies),
+                   state.failure};
+}
+
+void CopyPipeline::Shared::process(const unsigned char* chunk, std::size_t size) {
     {
-        std::lock_guard lock(mutex_);
-        if (failure_) {
+        std::lock_guard lock(mutex);
+        if (failure) {
             return;
         }
     }
     for (std::size_t offset = 0; offset < size; offset += cachePiece) {
         const std::size_t piece = std::min(cachePiece, size - offset);
-        hasher_->update(chunk + offset, piece);
-        for (std::size_t copy = 0; copy < copies_.size(); ++copy) {
-            if (!writeAll(copies_[copy], chunk + offset, piece)) {
-                std::lock_guard lock(mutex_);
-                failure_ = WriteFailure{copy, errno};
+        hasher->update(chunk + offset, piece);
+        for (std::size_t copy = 0; copy < copies.size(); ++copy) {
+            if (!writeAll(copies[copy].get(), chunk + offset, piece)) {
+                std::lock_guard lock(mutex);
+                failure = WriteFailure{copy, errno};
                 return;
             }
         }
     }
-    // Start putting the chunk on the drives now, so that the flush before the
-    // read-back has only the last chunks left to wait for.
-    for (std::size_t copy = 0; copy < copies_.size(); ++copy) {
-        ::sync_file_range(copies_[copy], written_[copy], static_cast<off_t>(size),
-                          SYNC_FILE_RANGE_WRITE);
-        written_[copy] += static_cast<off_t>(size);
+    // Start putting the chunk on the drive now: the read-back of the copy
+    // must first write what is still dirty, and the flush before the hash
+    // list has the less left to do. Only a hint: its failure changes nothing.
+    for (std::size_t copy = 0; copy < copies.size(); ++copy) {
+        (void)::sync_file_range(copies[copy].get(), written[copy], static_cast<off_t>(size),
+                                SYNC_FILE_RANGE_WRITE);
+        written[copy] += static_cast<off_t>(size);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -60,16 +61,51 @@ std::optional<dev_t> deviceOf(const std::filesystem::path& path) {
     return properties.st_dev;
 }
 
+/// The destination folder's device. Throws OffloadError::destinationNotWritable
+/// when it is no folder.
+dev_t deviceOfDestination(const std::filesystem::path& destination) {
+    struct stat properties {};
+    if (::stat(destination.c_str(), &properties) != 0 || !S_ISDIR(properties.st_mode)) {
+        throw OffloadError::destinationNotWritable(destination);
+    }
+    return properties.st_dev;
+}
+
+/// The block device under a FUSE file system, opened for emptying its cache;
+/// none on a kernel file system.
+std::shared_ptr<const FileDescriptor> fuseBlockDeviceOf(const std::filesystem::path& folder) {
+    struct statfs fileSystem {};
+    if (::statfs(folder.c_str(), &fileSystem) != 0 || fileSystem.f_type != fuseMagic) {
+        return nullptr;
+    }
+    auto blockDevice = std::make_shared<FileDescriptor>();
+    std::error_code error;
+    const auto resolved = std::filesystem::canonical(folder, error);
+    const auto mount = error ? std::nullopt : MountTable::read().mountHolding(resolved);
+    struct stat node {};
+    if (mount && ::stat(mount->source.c_str(), &node) == 0 && S_ISBLK(node.st_mode)) {
+        blockDevice->reset(::open(mount->source.c_str(), O_RDONLY | O_CLOEXEC));
+    }
+    return blockDevice;
+}
+
 } // namespace
 
-DestinationDrive::DestinationDrive(std::filesystem::path destination, const std::string& reelName)
-    : destination_(std::move(destination)), reelFolder_(destination_ / reelName) {
-    struct stat properties {};
-    if (::stat(destination_.c_str(), &properties) != 0 || !S_ISDIR(properties.st_mode)) {
-        throw OffloadError::destinationNotWritable(destination_);
-    }
-    device_ = properties.st_dev;
+bool DriveReadBack::driveIsThere() const {
+    return deviceOf(destination_) == device_;
+}
 
+bool DriveReadBack::prepare() const {
+    if (!fuseBlockDevice_) {
+        return true;
+    }
+    // BLKFLSBUF writes back and then drops the device's cached blocks.
+    return fuseBlockDevice_->isOpen() && ::ioctl(fuseBlockDevice_->get(), BLKFLSBUF, 0) == 0;
+}
+
+DestinationDrive::DestinationDrive(std::filesystem::path destination, const std::string& reelName)
+    : destination_(std::move(destination)), reelFolder_(destination_ / reelName),
+      readBack_(destination_, deviceOfDestination(destination_), nullptr) {
     std::filesystem::path folder = destination_;
     for (const auto& component : std::filesystem::path(reelName)) {
         folder /= component;
@@ -80,62 +116,63 @@ DestinationDrive::DestinationDrive(std::filesystem::path destination, const std:
         }
         foldersToSync_.insert(folder.parent_path());
     }
-    if (deviceOf(reelFolder_) != device_) {
+    if (!isThere()) {
         throw OffloadError::destinationNotWritable(destination_);
     }
     foldersToSync_.insert(reelFolder_);
+    copyFolders_.insert("");
     if (foldsLetterCase(reelFolder_)) {
         names_ = NameComparison::ignoringLetterCase();
     }
-
-    struct statfs fileSystem {};
-    fuse_ = ::statfs(reelFolder_.c_str(), &fileSystem) == 0 && fileSystem.f_type == fuseMagic;
-    if (fuse_) {
-        std::error_code error;
-        const auto resolved = std::filesystem::canonical(reelFolder_, error);
-        const auto mount = error ? std::nullopt : MountTable::read().mountHolding(resolved);
-        struct stat node {};
-        if (mount && ::stat(mount->source.c_str(), &node) == 0 && S_ISBLK(node.st_mode)) {
-            blockDevice_.reset(::open(mount->source.c_str(), O_RDONLY | O_CLOEXEC));
-        }
-    }
+    readBack_ = DriveReadBack(destination_, readBack_.device(), fuseBlockDeviceOf(reelFolder_));
 }
 
 bool DestinationDrive::isThere() const {
-    return deviceOf(reelFolder_) == device_;
+    return deviceOf(reelFolder_) == device();
 }
 
-bool DestinationDrive::holds(int fd) const {
-    struct stat properties {};
-    return ::fstat(fd, &properties) == 0 && properties.st_dev == device_;
+bool DestinationDrive::hasFolderFor(const std::string& relativePath) const {
+    const auto slash = relativePath.rfind('/');
+    return copyFolders_.count(slash == std::string::npos ? std::string()
+                                                         : relativePath.substr(0, slash)) != 0;
 }
 
 bool DestinationDrive::makeFoldersFor(const std::string& relativePath) {
+    if (hasFolderFor(relativePath)) {
+        return true;
+    }
     if (!isThere()) {
         return false;
     }
     const auto parent = std::filesystem::path(relativePath).parent_path();
     std::filesystem::path folder = reelFolder_;
+    std::string relativeFolder;
     for (const auto& component : parent) {
         folder /= component;
-        makeFolder(folder);
-        foldersToSync_.insert(folder);
+        if (!relativeFolder.empty()) {
+            relativeFolder += '/';
+        }
+        relativeFolder += component.native();
+        if (copyFolders_.count(relativeFolder) == 0) {
+            makeFolder(folder);
+            foldersToSync_.insert(folder);
+            copyFolders_.insert(relativeFolder);
+        }
     }
     return true;
 }
 
-void DestinationDrive::syncFolders() const {
+void DestinationDrive::flushToDrive() const {
+    const FileDescriptor reel(::open(reelFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!reel) {
+        throw FileSystemError::fromErrno(reelFolder_);
+    }
+    if (::syncfs(reel.get()) != 0) {
+        throw FileSystemError::fromErrno(reelFolder_);
+    }
     for (const auto& folder : foldersToSync_) {
         syncFolder(folder);
     }
-}
-
-bool DestinationDrive::prepareReadBack() const {
-    if (!fuse_) {
-        return true;
-    }
-    // BLKFLSBUF writes back and then drops the device's cached blocks.
-    return blockDevice_ && ::ioctl(blockDevice_.get(), BLKFLSBUF, 0) == 0;
 }
 
 } // namespace DITKit

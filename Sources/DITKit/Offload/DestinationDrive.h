@@ -4,12 +4,47 @@
 #include "DITKit/Support/NameComparison.h"
 
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <sys/types.h>
+#include <unordered_set>
 
 namespace DITKit {
+
+/// How a read-back reaches one destination's drive: a value that a read-back
+/// worker keeps for itself, so it depends on nothing the run may drop.
+class DriveReadBack {
+public:
+    DriveReadBack(std::filesystem::path destination, dev_t device,
+                  std::shared_ptr<const FileDescriptor> fuseBlockDevice)
+        : destination_(std::move(destination)), device_(device),
+          fuseBlockDevice_(std::move(fuseBlockDevice)) {}
+
+    dev_t device() const noexcept { return device_; }
+    /// A FUSE drive: its copies are flushed one by one and its block cache
+    /// emptied before each read-back.
+    bool isFuse() const noexcept { return fuseBlockDevice_ != nullptr; }
+    /// The destination folder is still there on the recorded device: a copy
+    /// that cannot be opened while it is was removed, not taken away with
+    /// its drive.
+    bool driveIsThere() const;
+
+    /// On a FUSE drive the file-system daemon reads its block device through
+    /// the kernel's buffer cache, so a read-back could be served from memory;
+    /// this empties that cache. True when the next read-back reaches the
+    /// drive: always on kernel file systems, and on a FUSE drive only after
+    /// the cache was emptied (which needs root).
+    bool prepare() const;
+
+private:
+    std::filesystem::path destination_;
+    dev_t device_;
+    /// The FUSE drive's block device, open for emptying its cache (not open
+    /// where it could not be opened); none on a kernel file system.
+    std::shared_ptr<const FileDescriptor> fuseBlockDevice_;
+};
 
 /// One destination of a running offload, held to the drive it was on when
 /// the run started. The engine writes by name, and a name outlives its
@@ -28,36 +63,32 @@ public:
 
     const std::filesystem::path& destination() const noexcept { return destination_; }
     const std::filesystem::path& reelFolder() const noexcept { return reelFolder_; }
-    dev_t device() const noexcept { return device_; }
+    dev_t device() const noexcept { return readBack_.device(); }
+    const DriveReadBack& readBack() const noexcept { return readBack_; }
 
     /// The reel folder is still there on the recorded device.
     bool isThere() const;
-    /// `fd` is an open file on the recorded device.
-    bool holds(int fd) const;
     /// How the drive compares names: does it take "A001.MOV" and "a001.mov"
     /// for one name (exFAT, FAT)? Found by trying, as the file system's type
     /// does not tell it; FUSE drives report a fresh inode per name, so only
     /// the names show it.
     const NameComparison& names() const noexcept { return names_; }
 
+    /// The folder of `relativePath`'s copy was made (or found) by this run.
+    bool hasFolderFor(const std::string& relativePath) const;
     /// Makes the folders between the reel folder and the copy of
-    /// `relativePath`, never the reel folder or anything above it, and
-    /// remembers them for `syncFolders`. Returns false when the reel folder
-    /// is gone from the drive; throws FileSystemError when a folder cannot be
-    /// made.
+    /// `relativePath` that this run has not made yet, never the reel folder
+    /// or anything above it, each once per run, and remembers them for
+    /// `flushToDrive`. Returns false when the reel folder is gone from the
+    /// drive; throws FileSystemError when a folder cannot be made.
     bool makeFoldersFor(const std::string& relativePath);
 
-    /// Flushes every folder this run made or wrote into, from the reel
-    /// folder's own entry in the destination down, so the copies' names
-    /// survive a power cut. Throws FileSystemError.
-    void syncFolders() const;
-
-    /// On a FUSE drive the file-system daemon reads its block device through
-    /// the kernel's buffer cache, so a read-back could be served from memory;
-    /// this empties that cache. True when the next read-back reaches the
-    /// drive: always on kernel file systems, and on a FUSE drive only after
-    /// the cache was emptied (which needs root).
-    bool prepareReadBack() const;
+    /// Puts everything written to the drive on the drive: one flush of its
+    /// whole file system (which also empties the drive's write cache), then
+    /// every folder this run made or wrote into, from the reel folder's own
+    /// entry in the destination down, so the copies' names survive a power
+    /// cut too. Throws FileSystemError.
+    void flushToDrive() const;
 
     /// Why this destination takes no more copies (its drive left); absent
     /// while it is in use.
@@ -67,13 +98,12 @@ public:
 private:
     std::filesystem::path destination_;
     std::filesystem::path reelFolder_;
-    dev_t device_ = 0;
-    bool fuse_ = false;
+    DriveReadBack readBack_;
     NameComparison names_ = NameComparison::exact();
-    /// The FUSE drive's block device, open for emptying its cache.
-    FileDescriptor blockDevice_;
     /// Folders below the destination whose entries this run changed.
     std::set<std::filesystem::path> foldersToSync_;
+    /// The copies' parent folders made or found so far, relative to the reel folder.
+    std::unordered_set<std::string> copyFolders_;
     std::optional<std::string> lost_;
 };
 

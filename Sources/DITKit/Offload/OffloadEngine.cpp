@@ -1,27 +1,18 @@
 #include "DITKit/Offload/OffloadEngine.h"
 
-#include "DITKit/Models/DITKitVersion.h"
-#include "DITKit/Offload/CopyPipeline.h"
-#include "DITKit/Offload/DestinationDrive.h"
-#include "DITKit/Offload/DeviceReadBack.h"
+#include "DITKit/Offload/HashListStep.h"
 #include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Offload/OffloadGuards.h"
+#include "DITKit/Offload/ReadBackCrew.h"
+#include "DITKit/Offload/SourceCopier.h"
 #include "DITKit/Offload/SourceGuard.h"
 #include "DITKit/Offload/SourceScanner.h"
-#include "DITKit/Reports/MHLWriter.h"
-#include "DITKit/Support/FileDescriptor.h"
+#include "DITKit/Offload/WrittenCopies.h"
 #include "DITKit/Support/FileSystemError.h"
-#include "DITKit/Support/FileWriting.h"
-#include "DITKit/Support/NameComparison.h"
-#include "DITKit/Support/PathText.h"
-#include "DITKit/Support/WorkerThread.h"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <memory>
+#include <future>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <unistd.h>
-#include <unordered_map>
 #include <vector>
 
 namespace DITKit {
@@ -29,50 +20,40 @@ namespace {
 
 using Phase = OffloadProgress::Phase;
 
-bool somethingStandsAt(const std::filesystem::path& path) {
-    struct stat properties {};
-    return ::lstat(path.c_str(), &properties) == 0;
+bool isCancellation(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const OffloadError& offloadError) {
+        return offloadError.kind() == OffloadError::Case::cancelled;
+    } catch (...) {
+        return false;
+    }
 }
 
-/// One copy of the current file being written.
-struct CopyTarget {
-    std::size_t destination;
-    std::filesystem::path path;
-    FileDescriptor file;
+/// A file whose copies are being read back, while the next file is copied.
+struct FileInFlight {
+    std::size_t index = 0;
+    /// One per destination: a failure recorded already, or the place of a
+    /// read-back's result.
+    std::vector<DestinationResult> results;
+    struct ReadBack {
+        std::size_t destination;
+        std::filesystem::path copy;
+        std::future<ReadBackOutcome> outcome;
+    };
+    std::vector<ReadBack> readBacks;
 };
 
-/// The read-backs of one destination, with their own buffers and thread,
-/// so that every destination reads back at once.
-struct DestinationReader {
-    explicit DestinationReader(std::size_t chunkSize) : readBack(chunkSize) {}
-    DeviceReadBack readBack;
-    /// Declared last: joined before the buffers go.
-    WorkerThread worker;
-};
-
-/// Waits, however the scope is left, until the workers are done with what
-/// the scope handed them.
-template <typename Wait>
-class WaitOnExit {
-public:
-    explicit WaitOnExit(Wait wait) : wait_(std::move(wait)) {}
-    ~WaitOnExit() { wait_(); }
-    WaitOnExit(const WaitOnExit&) = delete;
-    WaitOnExit& operator=(const WaitOnExit&) = delete;
-
-private:
-    Wait wait_;
-};
-
-/// What reading the source for its copies found.
-struct SourceRead {
-    Digest digest;
-    /// The bytes read, or the file's size or time afterwards, differ from the scan.
-    bool changed = false;
-};
-
-/// One offload from the scan to the hash lists: holds the request, the
-/// destinations' drives and the buffers that every file of the run reuses.
+/// One offload, in its steps: the scan; the guards, which refuse before
+/// anything is written; per file, the copies made (never over one this run
+/// wrote), the source read once into all of them, and the copies read back
+/// on the destinations' workers while the next file is copied; then per
+/// destination one flush and the hash list.
+///
+/// Reports follow the files one after another: a file's `copying` report
+/// comes once the file before it has its result, even where its copy
+/// started earlier. A cancel inside such an early copy removes it, so that
+/// what stays is what the reports said.
 class OffloadRun {
 public:
     OffloadRun(const OffloadRequest& request, std::size_t bufferSize,
@@ -85,78 +66,80 @@ public:
         const Timestamp startedAt = std::chrono::system_clock::now();
         report(Phase::scanning, std::nullopt, 0, 0, 0, 0);
         auto scan = SourceScanner().scan(request_.source);
-        const std::int64_t fileCount = scan.fileCount();
-        const std::int64_t totalBytes = scan.totalBytes();
+        totalFiles_ = scan.fileCount();
+        totalBytes_ = scan.totalBytes();
 
-        refuseTheCardsOwnHashList(scan);
-        guard_.emplace(request_.source);
-        prepareDestinations();
-        files_ = &scan.files;
-        namesWritten_.resize(drives_.size());
+        refuseTheCardsOwnHashList(scan, request_.reelName);
+        SourceGuard card(request_.source);
+        std::vector<DestinationDrive> drives = prepareDestinations(request_, card);
 
-        // The run's fixed crew: one worker hashes and writes, one per
-        // destination reads back. All are joined when the run ends.
-        pipeline_.emplace(bufferSize_);
-        for (std::size_t k = 0; k < drives_.size(); ++k) {
-            readers_.push_back(std::make_unique<DestinationReader>(bufferSize_));
+        // The scan's files move into their results: one record per file.
+        std::vector<FileVerification> files;
+        files.reserve(scan.files.size());
+        for (auto& file : scan.files) {
+            files.push_back(FileVerification{std::move(file), {}, {}});
         }
+        scan.files = {};
 
-        verifications_.reserve(scan.files.size());
-        std::int64_t bytesDone = 0;
-        for (std::int64_t index = 0; index < fileCount; ++index) {
-            const MediaFile& file = scan.files[static_cast<std::size_t>(index)];
+        Copying copying{
+            drives,
+            card,
+            files,
+            WrittenCopies(drives.size()),
+            SourceCopier(request_.algorithm, bufferSize_, [this] { pollCancellation(); }),
+            ReadBackCrew(drives.size(), bufferSize_, request_.algorithm)};
+        std::optional<FileInFlight> inFlight;
+        for (std::size_t index = 0; index < files.size(); ++index) {
             pollCancellation();
-            report(Phase::copying, file.relativePath, index, fileCount, bytesDone, totalBytes);
-            const auto sourcePath = request_.source / file.relativePath;
-
-            // A destination that cannot take this file gets its reason here
-            // and no copy; the others go on.
-            std::vector<DestinationResult> results;
-            for (std::size_t k = 0; k < drives_.size(); ++k) {
-                const auto copyPath = drives_[k].reelFolder() / file.relativePath;
-                results.emplace_back();
-                refuseCopyOntoSource(k, sourcePath, copyPath);
+            if (!inFlight) {
+                reportFile(Phase::copying, files[index]);
             }
-            std::vector<CopyTarget> targets;
-            for (std::size_t k = 0; k < drives_.size(); ++k) {
-                if (!drives_[k].lost() && !drives_[k].makeFoldersFor(file.relativePath)) {
-                    drives_[k].markLost(OffloadError::driveGone(drives_[k].destination()).what());
-                }
-                if (drives_[k].lost()) {
-                    results[k].error = *drives_[k].lost();
-                } else {
-                    targets.push_back(
-                        CopyTarget{k, drives_[k].reelFolder() / file.relativePath, {}});
-                }
+            auto copied = startFile(copying, index, inFlight);
+            if (inFlight) {
+                finishFile(files, std::move(*inFlight));
+                inFlight.reset();
+                reportFile(Phase::copying, files[index]);
             }
-            const SourceRead source =
-                copy(sourcePath, static_cast<std::size_t>(index), targets, results);
-
-            report(Phase::verifying, file.relativePath, index, fileCount, bytesDone, totalBytes);
-            verifyAll(file, source, targets, results);
-            bytesDone += file.size;
-            // The file moves into its result: the run keeps one record per file.
-            verifications_.push_back(
-                FileVerification{std::move(scan.files[static_cast<std::size_t>(index)]),
-                                 source.digest, std::move(results)});
+            reportFile(Phase::verifying, files[index]);
+            inFlight = startReadBacks(copying, index, std::move(copied));
+        }
+        if (inFlight) {
+            finishFile(files, std::move(*inFlight));
         }
 
-        report(Phase::writingReport, std::nullopt, fileCount, fileCount, bytesDone, totalBytes);
+        report(Phase::writingReport, std::nullopt, totalFiles_, totalFiles_, bytesDone_,
+               totalBytes_);
         OffloadResult result{request_,
                              scan.cameraFormat,
-                             std::move(verifications_),
+                             std::move(files),
                              startedAt,
                              std::chrono::system_clock::now(),
-                             scan.unreadableFolders,
+                             std::move(scan.unreadableFolders),
                              {}};
-        for (const auto& drive : drives_) {
-            result.destinationOutcomes.push_back(finish(drive, result));
+        for (const auto& drive : drives) {
+            result.destinationOutcomes.push_back(finishDestination(drive, result));
         }
-        report(Phase::done, std::nullopt, fileCount, fileCount, bytesDone, totalBytes);
+        report(Phase::done, std::nullopt, totalFiles_, totalFiles_, bytesDone_, totalBytes_);
         return result;
     }
 
 private:
+    /// What the copying of the files works with, one for the run.
+    struct Copying {
+        std::vector<DestinationDrive>& drives;
+        SourceGuard& card;
+        std::vector<FileVerification>& files;
+        WrittenCopies written;
+        SourceCopier copier;
+        ReadBackCrew readBacks;
+    };
+
+    /// What starting a file gave: its results so far and its copy.
+    struct StartedFile {
+        std::vector<DestinationResult> results;
+        SourceCopier::Copied copied;
+    };
+
     void report(Phase phase, std::optional<std::string> currentFile, std::int64_t filesCompleted,
                 std::int64_t totalFiles, std::int64_t bytesCompleted, std::int64_t totalBytes) {
         if (progress_) {
@@ -165,315 +148,146 @@ private:
         }
     }
 
+    void reportFile(Phase phase, const FileVerification& file) {
+        report(phase, file.file.relativePath, filesDone_, totalFiles_, bytesDone_, totalBytes_);
+    }
+
     void pollCancellation() {
         if (isCancelled_ && isCancelled_()) {
             throw OffloadError::cancelled();
         }
     }
 
-    /// A card file at the top that bears the hash list's name would have its
-    /// copy replaced by our list. Letter case is ignored whatever the drives:
-    /// on those that ignore it the two names are one file, and this refusal
-    /// comes before any drive is looked at.
-    void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan) const {
-        const std::string hashList = MHLWriter::fileName(request_.reelName);
-        const auto names = NameComparison::ignoringLetterCase();
-        for (const auto& file : scan.files) {
-            if (names.same(file.relativePath, hashList)) {
-                throw OffloadError::cardHoldsHashList(file.relativePath);
-            }
-        }
-    }
-
-    /// Refuses, before anything is created, a destination whose reel folder
-    /// would be on the card, or that holds a finished offload of this reel;
-    /// then makes every reel folder and refuses two that are one folder.
-    void prepareDestinations() {
-        for (const auto& destination : request_.destinations) {
-            if (guard_->encloses(destination / request_.reelName)) {
-                throw OffloadError::destinationNotWritable(destination);
-            }
-        }
-        const std::string hashList = MHLWriter::fileName(request_.reelName);
-        for (const auto& destination : request_.destinations) {
-            if (somethingStandsAt(destination / request_.reelName / hashList)) {
-                throw OffloadError::reelAlreadyOffloaded(destination, request_.reelName);
-            }
-        }
-        drives_.reserve(request_.destinations.size());
-        for (const auto& destination : request_.destinations) {
-            drives_.emplace_back(destination, request_.reelName);
-        }
-        for (std::size_t k = 1; k < drives_.size(); ++k) {
-            for (std::size_t earlier = 0; earlier < k; ++earlier) {
-                if (SourceGuard::isSameFile(drives_[k].reelFolder(),
-                                            drives_[earlier].reelFolder())) {
-                    throw OffloadError::duplicateDestination(request_.destinations[k]);
-                }
-            }
-        }
-    }
-
-    /// A link inside a reel folder can still lead a copy path onto the card.
-    void refuseCopyOntoSource(std::size_t k, const std::filesystem::path& sourcePath,
-                              const std::filesystem::path& copyPath) {
-        if (guard_->encloses(copyPath.parent_path()) ||
-            SourceGuard::isSameFile(copyPath, sourcePath)) {
-            throw OffloadError::destinationNotWritable(request_.destinations[k]);
-        }
-    }
-
-    /// Opens the source without blocking and without following a link: a
-    /// FIFO put in a file's place would block the open beyond any cancel.
-    FileDescriptor openSource(const std::filesystem::path& sourcePath,
-                              const std::string& fileName) const {
-        FileDescriptor source(
-            ::open(sourcePath.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
-        if (!source) {
-            throw OffloadError::readFailed(fileName, "could not open");
-        }
-        struct stat properties {};
-        if (::fstat(source.get(), &properties) != 0 || !S_ISREG(properties.st_mode)) {
-            throw OffloadError::readFailed(fileName, "not a regular file");
-        }
-        ::fcntl(source.get(), F_SETFL, ::fcntl(source.get(), F_GETFL) & ~O_NONBLOCK);
-        ::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
-        return source;
-    }
-
-    /// The file of this run whose copy the copy of file `index` would
-    /// replace: the same file by device and inode (a destination inside
-    /// another), or on a drive that ignores letter case the same name.
-    std::optional<std::size_t> collidingFile(const CopyTarget& target, std::size_t index) const {
-        const NameComparison& names = drives_[target.destination].names();
-        if (names.ignoresLetterCase()) {
-            const auto& written = namesWritten_[target.destination];
-            const auto found = written.find(names.key((*files_)[index].relativePath));
-            if (found != written.end()) {
-                return found->second;
-            }
-        }
-        struct stat existing {};
-        if (::lstat(target.path.c_str(), &existing) != 0) {
-            return std::nullopt;
-        }
-        const auto written = writtenCopies_.find(identityKey(existing));
-        if (written == writtenCopies_.end()) {
-            return std::nullopt;
-        }
-        // The key is a digest of device and inode: make sure it is that copy.
-        const auto [earlier, destination] = written->second;
-        struct stat copy {};
-        const auto copyPath =
-            drives_[destination].reelFolder() / verifications_[earlier].file.relativePath;
-        if (::lstat(copyPath.c_str(), &copy) == 0 && copy.st_dev == existing.st_dev &&
-            copy.st_ino == existing.st_ino) {
-            return earlier;
-        }
-        return std::nullopt;
-    }
-
-    /// Makes the empty copy of `target`, unless its path leads to a copy
-    /// that this run already wrote: that copy is never replaced, and the
-    /// collision is recorded instead. Returns false when no copy was made.
-    bool createCopy(CopyTarget& target, std::size_t index, DestinationResult& result) {
-        if (const auto earlier = collidingFile(target, index)) {
-            result.error =
-                OffloadError::nameCollision(target.path, verifications_[*earlier].file.relativePath)
-                    .what();
-            return false;
-        }
-        // What stands at a copy path is unlinked, never removed recursively:
-        // a folder there stays and makes the exclusive create fail.
-        ::unlink(target.path.c_str());
-        target.file.reset(
-            ::open(target.path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
-        if (!target.file) {
-            throw OffloadError::writeFailed(target.path, "could not create file");
-        }
-        DestinationDrive& drive = drives_[target.destination];
-        if (!drive.holds(target.file.get())) {
-            // The drive left; the empty file is on whatever took its place.
-            target.file.reset();
-            ::unlink(target.path.c_str());
-            drive.markLost(OffloadError::driveGone(drive.destination()).what());
-            result.error = *drive.lost();
-            return false;
-        }
-        struct stat created {};
-        ::fstat(target.file.get(), &created);
-        writtenCopies_.emplace(identityKey(created),
-                               WrittenCopy{static_cast<std::uint32_t>(index),
-                                           static_cast<std::uint32_t>(target.destination)});
-        if (drive.names().ignoresLetterCase()) {
-            namesWritten_[target.destination].emplace(
-                drive.names().key((*files_)[index].relativePath), index);
-        }
-        return true;
-    }
-
-    /// Reads the source once; every chunk is hashed once and then written to
-    /// each copy in turn. Each copy then gets the source's time and is flushed
-    /// to its drive, so the read-back reads what the drive holds and a power
-    /// cut cannot take back what is called verified.
-    SourceRead copy(const std::filesystem::path& sourcePath, std::size_t index,
-                    std::vector<CopyTarget>& targets, std::vector<DestinationResult>& results) {
-        const MediaFile& file = (*files_)[index];
-        const std::string fileName = file.filename();
-        FileDescriptor source = openSource(sourcePath, fileName);
-
-        // All copies exist, empty, before the first byte is read.
-        std::vector<const CopyTarget*> open;
-        std::vector<int> copies;
-        for (auto& target : targets) {
-            if (createCopy(target, index, results[target.destination])) {
-                open.push_back(&target);
-                copies.push_back(target.file.get());
-            }
-        }
-
-        auto hasher = makeHasher(request_.algorithm);
-        std::int64_t bytesRead = 0;
-        {
-            pipeline_->begin(*hasher, std::move(copies));
-            const WaitOnExit drain([this] { pipeline_->finish(); });
-            const auto throwOnWriteFailure = [&] {
-                if (const auto failed = pipeline_->failure()) {
-                    throw OffloadError::writeFailed(open[failed->copy]->path,
-                                                    systemMessage(failed->code));
-                }
-            };
-            for (;;) {
-                pollCancellation();
-                throwOnWriteFailure();
-                unsigned char* const chunk = pipeline_->nextChunk();
-                const ssize_t count = ::read(source.get(), chunk, bufferSize_);
-                if (count < 0) {
-                    if (errno == EINTR) {
-                        continue;
-                    }
-                    throw OffloadError::readFailed(fileName, systemMessage(errno));
-                }
-                if (count == 0) {
-                    break;
-                }
-                bytesRead += count;
-                pipeline_->submit(static_cast<std::size_t>(count));
-            }
-            pipeline_->finish();
-            throwOnWriteFailure();
-        }
-
-        // Both times are set: some FUSE file systems ignore a modification
-        // time that comes without an access time.
-        if (file.modificationDate) {
-            const struct timespec times[2] = {file.modificationDate->timespec(),
-                                              file.modificationDate->timespec()};
-            for (const auto* target : open) {
-                ::futimens(target->file.get(), times); // a copy with today's time is still good
-            }
-        }
-
-        struct stat after {};
-        const bool changed = bytesRead != file.size || ::fstat(source.get(), &after) != 0 ||
-                             after.st_size != file.size ||
-                             (file.modificationDate &&
-                              FileTime::fromTimespec(after.st_mtim) != *file.modificationDate);
-        return SourceRead{Digest::fromHex(hasher->finalizeHex()), changed};
-    }
-
-    /// Flushes every copy of the file to its drive and reads it back, all
-    /// destinations at once, each on its own worker. The cancellation is
-    /// polled before each read-back is handed over, in destination order.
-    void verifyAll(const MediaFile& file, const SourceRead& source,
-                   const std::vector<CopyTarget>& targets,
-                   std::vector<DestinationResult>& results) {
-        std::vector<std::optional<int>> flushFailures(drives_.size());
-        {
-            const WaitOnExit wait([this] {
-                for (const auto& reader : readers_) {
-                    reader->worker.waitUntilIdle();
-                }
-            });
-            for (std::size_t k = 0; k < drives_.size(); ++k) {
-                pollCancellation();
-                const auto target = std::find_if(targets.begin(), targets.end(),
-                                                 [k](const auto& t) { return t.destination == k; });
-                if (results[k].error || target == targets.end()) {
-                    continue;
-                }
-                if (source.changed) {
-                    results[k].error = OffloadError::changedWhileCopied(file.relativePath).what();
-                    continue;
-                }
-                const int fd = target->file.get();
-                const std::filesystem::path copy = target->path;
-                readers_[k]->worker.post([this, k, fd, copy, &results, &flushFailures, &source] {
-                    // The copy is on the drive before it is read back, and
-                    // stays there through a power cut.
-                    if (::fsync(fd) != 0) {
-                        flushFailures[k] = errno;
-                        return;
-                    }
-                    verify(drives_[k], readers_[k]->readBack, copy, results[k], source.digest);
-                });
-            }
-        }
-        for (std::size_t k = 0; k < drives_.size(); ++k) {
-            if (flushFailures[k]) {
-                throw OffloadError::writeFailed(drives_[k].reelFolder() / file.relativePath,
-                                                systemMessage(*flushFailures[k]));
-            }
-        }
-    }
-
-    /// Runs on the destination's worker: records every failure, throws none.
-    void verify(const DestinationDrive& drive, DeviceReadBack& readBack,
-                const std::filesystem::path& copy, DestinationResult& result,
-                const Digest& sourceDigest) const {
+    /// Makes the copies of file `index` and copies it. A failure while the
+    /// file before it is still read back waits for that file's result and
+    /// its `copying` report, so the run ends at the failing file; a cancel
+    /// there leaves no trace of this file.
+    StartedFile startFile(Copying& copying, std::size_t index,
+                          std::optional<FileInFlight>& inFlight) {
+        const bool early = inFlight.has_value();
+        StartedFile started{std::vector<DestinationResult>(copying.drives.size()), {}};
         try {
-            result.readFromDevice = drive.prepareReadBack();
-            auto hasher = makeHasher(request_.algorithm);
-            switch (readBack.hash(copy, *hasher, drive.device())) {
-            case DeviceReadBack::Outcome::read:
-                result.readBack = Digest::fromHex(hasher->finalizeHex());
-                result.matches = result.readBack == sourceDigest;
-                return;
-            case DeviceReadBack::Outcome::couldNotOpen:
-                throw OffloadError::readFailed(copy.filename(), "could not open");
-            case DeviceReadBack::Outcome::elsewhere:
-                throw OffloadError::driveGone(drive.destination());
+            const auto& file = copying.files[index].file;
+            const auto source = request_.source / file.relativePath;
+            const FileDescriptor input = SourceCopier::open(source, file);
+            auto copies = makeCopies(copying, index, source, started.results);
+            started.copied = copying.copier.copy(input, file, std::move(copies),
+                                                 {.removeCopiesOnCancel = early});
+        } catch (...) {
+            if (early && !isCancellation(std::current_exception())) {
+                finishFile(copying.files, std::move(*inFlight));
+                inFlight.reset();
+                reportFile(Phase::copying, copying.files[index]);
             }
-        } catch (const std::exception& error) {
-            result.error = error.what();
+            throw;
         }
+        copying.files[index].sourceDigest = started.copied.digest;
+        // A kernel file system's copy is read back by its name: closed now,
+        // it keeps nothing of an unplugged drive open.
+        for (auto& copy : started.copied.copies) {
+            if (!copying.drives[copy.destination].readBack().isFuse()) {
+                copy.file.reset();
+            }
+        }
+        return started;
     }
 
-    /// Flushes the destination's folders and writes its hash list, last, so
-    /// that a list on the drive always means the copies are there too.
-    DestinationOutcome finish(const DestinationDrive& drive, const OffloadResult& result) const {
-        DestinationOutcome outcome{drive.destination(), std::nullopt, std::nullopt};
-        if (drive.lost() || !drive.isThere()) {
-            outcome.problem =
-                drive.lost().value_or(OffloadError::driveGone(drive.destination()).what());
-            return outcome;
-        }
-        try {
-            drive.syncFolders();
-            const MHLWriter writer{"corvessa", std::string(DITKitVersion)};
-            const auto list = writer.write(result, drive.reelFolder());
-            struct stat properties {};
-            if (::stat(list.c_str(), &properties) != 0 || properties.st_dev != drive.device()) {
-                outcome.problem = OffloadError::driveGone(drive.destination()).what();
-                return outcome;
+    /// The empty copies of file `index`, in destination order. A destination
+    /// that cannot take it gets its reason in `results` and no copy.
+    std::vector<MadeCopy> makeCopies(Copying& copying, std::size_t index,
+                                     const std::filesystem::path& source,
+                                     std::vector<DestinationResult>& results) {
+        const std::string& relativePath = copying.files[index].file.relativePath;
+        // A link inside a reel folder can still lead a copy's folder onto the
+        // card; each folder is looked at once.
+        for (std::size_t k = 0; k < copying.drives.size(); ++k) {
+            const DestinationDrive& drive = copying.drives[k];
+            if (!drive.lost() && !drive.hasFolderFor(relativePath) &&
+                copying.card.encloses((drive.reelFolder() / relativePath).parent_path())) {
+                throw OffloadError::destinationNotWritable(request_.destinations[k]);
             }
-            outcome.hashList = list;
-        } catch (const std::exception& error) {
-            // One unwritable hash list must not cost the others or the result.
-            outcome.problem = "No hash list was written to " + plainPathText(drive.destination()) +
-                              ": " + error.what();
         }
-        return outcome;
+        std::vector<MadeCopy> copies;
+        for (std::size_t k = 0; k < copying.drives.size(); ++k) {
+            DestinationDrive& drive = copying.drives[k];
+            if (!drive.lost() && !drive.makeFoldersFor(relativePath)) {
+                drive.markLost(OffloadError::driveGone(drive.destination()).what());
+            }
+            if (drive.lost()) {
+                results[k] = DestinationResult::failed(*drive.lost());
+                continue;
+            }
+            auto made = copying.written.make(k, drive, drive.reelFolder() / relativePath, index,
+                                             relativePath, source);
+            if (made.cardFileThere) {
+                // Refused before any copy of this file: the ones made are empty.
+                for (const auto& copy : copies) {
+                    ::unlink(copy.path.c_str());
+                }
+                throw OffloadError::destinationNotWritable(request_.destinations[k]);
+            }
+            if (made.collidesWith) {
+                results[k] = DestinationResult::failed(
+                    OffloadError::nameCollision(drive.reelFolder() / relativePath,
+                                                copying.files[*made.collidesWith].file.relativePath)
+                        .what());
+            } else if (made.driveGone) {
+                drive.markLost(OffloadError::driveGone(drive.destination()).what());
+                results[k] = DestinationResult::failed(*drive.lost());
+            } else {
+                copies.push_back(std::move(*made.copy));
+            }
+        }
+        return copies;
+    }
+
+    /// Hands every copy of file `index` to its destination's read-back, in
+    /// destination order, polling before each.
+    FileInFlight startReadBacks(Copying& copying, std::size_t index, StartedFile started) {
+        FileInFlight flight{index, std::move(started.results), {}};
+        std::vector<std::optional<MadeCopy>> copies(copying.drives.size());
+        for (auto& copy : started.copied.copies) {
+            copies[copy.destination].emplace(std::move(copy));
+        }
+        for (std::size_t k = 0; k < copying.drives.size(); ++k) {
+            pollCancellation();
+            if (!copies[k]) {
+                continue;
+            }
+            if (started.copied.changed) {
+                flight.results[k] = DestinationResult::failed(
+                    OffloadError::changedWhileCopied(copying.files[index].file.relativePath)
+                        .what());
+                continue;
+            }
+            auto path = copies[k]->path;
+            auto outcome =
+                copying.readBacks.readBack(std::move(*copies[k]), copying.drives[k].readBack(),
+                                           request_.destinations[k], started.copied.digest);
+            flight.readBacks.push_back({k, std::move(path), std::move(outcome)});
+        }
+        return flight;
+    }
+
+    /// Waits for the file's read-backs and records its result. A copy that
+    /// could not be flushed to its drive ends the run.
+    void finishFile(std::vector<FileVerification>& files, FileInFlight flight) {
+        std::optional<std::pair<std::filesystem::path, int>> flushFailure;
+        for (auto& readBack : flight.readBacks) {
+            auto outcome = readBack.outcome.get();
+            if (outcome.flushFailure && !flushFailure) {
+                flushFailure.emplace(readBack.copy, *outcome.flushFailure);
+            }
+            flight.results[readBack.destination] = std::move(outcome.result);
+        }
+        if (flushFailure) {
+            throw OffloadError::writeFailed(flushFailure->first,
+                                            systemMessage(flushFailure->second));
+        }
+        FileVerification& file = files[flight.index];
+        file.destinations = std::move(flight.results);
+        bytesDone_ += file.file.size;
+        ++filesDone_;
     }
 
     const OffloadRequest& request_;
@@ -481,26 +295,10 @@ private:
     const std::function<bool()>& isCancelled_;
     const OffloadEngine::ProgressCallback& progress_;
 
-    std::optional<SourceGuard> guard_;
-    std::vector<DestinationDrive> drives_;
-    const std::vector<MediaFile>* files_ = nullptr;
-    /// The files done so far.
-    std::vector<FileVerification> verifications_;
-    /// Every copy this run wrote, by a digest of its device and inode.
-    struct WrittenCopy {
-        std::uint32_t file;
-        std::uint32_t destination;
-    };
-    static std::uint64_t identityKey(const struct stat& properties) {
-        return static_cast<std::uint64_t>(properties.st_dev) * 0x9E3779B97F4A7C15u ^
-               static_cast<std::uint64_t>(properties.st_ino);
-    }
-    std::unordered_map<std::uint64_t, WrittenCopy> writtenCopies_;
-    /// Per destination that ignores letter case: its copies' relative paths
-    /// as the drive compares them, with their files' indexes.
-    std::vector<std::unordered_map<std::string, std::size_t>> namesWritten_;
-    std::optional<CopyPipeline> pipeline_;
-    std::vector<std::unique_ptr<DestinationReader>> readers_;
+    std::int64_t totalFiles_ = 0;
+    std::int64_t totalBytes_ = 0;
+    std::int64_t filesDone_ = 0;
+    std::int64_t bytesDone_ = 0;
 };
 
 } // namespace

@@ -99,4 +99,12 @@ OffloadError OffloadError::changedWhileCopied(const std::string& relativePath) {
                         relativePath + " changed while being copied: offload the card again.");
 }
 
+OffloadError OffloadError::flushFailed(const std::filesystem::path& destination,
+                                       const std::string& underlying) {
+    return OffloadError(Case::flushFailed,
+                        "The drive of " + plainPathText(destination) +
+                            " did not take the copies when they were flushed to it (" + underlying +
+                            "): they do not count, and it has no hash list.");
+}
+
 } // namespace DITKit

@@ -20,7 +20,8 @@ enum class OffloadErrorCase {
     cardHoldsHashList,
     driveGone,
     nameCollision,
-    changedWhileCopied
+    changedWhileCopied,
+    flushFailed
 };
 
 /// The offload's errors. Each case carries its user-facing text as what().
@@ -67,6 +68,10 @@ public:
     /// The source file's bytes, size or modification time changed between
     /// the scan and the end of its copy.
     static OffloadError changedWhileCopied(const std::string& relativePath);
+    /// The destination's drive did not take what was written to it when it
+    /// was flushed before its hash list (EIO, the drive gone).
+    static OffloadError flushFailed(const std::filesystem::path& destination,
+                                    const std::string& underlying);
 
 private:
     using TypedError::TypedError;

@@ -5,6 +5,13 @@ namespace DITKit {
 WorkerThread::WorkerThread() : thread_([this] { serve(); }) {}
 
 WorkerThread::~WorkerThread() {
+    stop();
+}
+
+void WorkerThread::stop() {
+    if (!thread_.joinable()) {
+        return;
+    }
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;

@@ -20,6 +20,9 @@ public:
     WorkerThread& operator=(const WorkerThread&) = delete;
 
     void post(std::function<void()> task);
+    /// Lets the tasks already handed over finish and joins the thread; the
+    /// destructor does it too. Nothing may be posted afterwards.
+    void stop();
     /// Blocks until every task handed over so far has run.
     void waitUntilIdle();
 

@@ -156,11 +156,13 @@ TEST_F(OffloadEngineTest, CancellingStopsAtEachPollAndLeavesWhatWasWritten) {
         std::size_t reportCount;
     };
     // Polls: 1 before big.mov, 2 to 5 before its reads, 6 and 7 before its
-    // read-backs, 8 before z.mov, 9 before its first read.
+    // read-backs, 8 before z.mov, 9 before its first read. z.mov is copied
+    // while big.mov is read back, before its own report: cancelled there,
+    // its copies go again.
     const std::uintmax_t whole = big.size();
     const Case cases[]{{1, std::nullopt, false, 1}, {2, 0, false, 2},     {3, 4096, false, 2},
                        {6, whole, false, 3},        {7, whole, false, 3}, {8, whole, false, 3},
-                       {9, whole, true, 4}};
+                       {9, whole, false, 3}};
     for (const auto& c : cases) {
         SCOPED_TRACE("cancelled at poll " + std::to_string(c.poll));
         std::filesystem::remove_all(temp.path());
@@ -234,8 +236,9 @@ TEST_F(OffloadEngineTest, FailuresOfTheCopyEndTheRunWithTheirOwnError) {
         {"the source removed after the scan",
          "backup 1",
          {},
+         // At the report before b.mov's copy starts: that of the file before it.
          [](const auto& progress, auto& t) {
-             if (progress.currentFile == "b.mov") {
+             if (progress.phase == Phase::verifying && progress.currentFile == "a.mov") {
                  std::filesystem::remove(t.card() / "b.mov");
              }
          },

@@ -55,8 +55,9 @@ TEST_F(OffloadEngineTest, NoWorkerOutlivesTheRunAndCallbacksComeOnTheCallingThre
         {"cancelled inside a copy", 3, {}, "Offload cancelled."},
         {"cancelled between read-backs", 6, {}, "Offload cancelled."},
         {"the source is gone", 0,
+         // At the report before z.mov's copy starts: that of the file before it.
          [](const OffloadProgress& progress, OffloadEngineTest& t) {
-             if (progress.currentFile == "z.mov") {
+             if (progress.phase == Phase::verifying && progress.currentFile == "big.mov") {
                  std::filesystem::remove(t.card() / "z.mov");
              }
          },

@@ -1,0 +1,60 @@
+#include "DITKit/Offload/OffloadGuards.h"
+
+#include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Reports/MHLWriter.h"
+#include "DITKit/Support/NameComparison.h"
+
+#include <sys/stat.h>
+
+namespace DITKit {
+namespace {
+
+bool somethingStandsAt(const std::filesystem::path& path) {
+    struct stat properties {};
+    return ::lstat(path.c_str(), &properties) == 0;
+}
+
+} // namespace
+
+void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan, const std::string& reelName) {
+    // Letter case is ignored whatever the drives: on those that ignore it the
+    // two names are one file, and this refusal comes before any drive is
+    // looked at.
+    const std::string hashList = MHLWriter::fileName(reelName);
+    const auto names = NameComparison::ignoringLetterCase();
+    for (const auto& file : scan.files) {
+        if (names.same(file.relativePath, hashList)) {
+            throw OffloadError::cardHoldsHashList(file.relativePath);
+        }
+    }
+}
+
+std::vector<DestinationDrive> prepareDestinations(const OffloadRequest& request,
+                                                  SourceGuard& card) {
+    for (const auto& destination : request.destinations) {
+        if (card.encloses(destination / request.reelName)) {
+            throw OffloadError::destinationNotWritable(destination);
+        }
+    }
+    const std::string hashList = MHLWriter::fileName(request.reelName);
+    for (const auto& destination : request.destinations) {
+        if (somethingStandsAt(destination / request.reelName / hashList)) {
+            throw OffloadError::reelAlreadyOffloaded(destination, request.reelName);
+        }
+    }
+    std::vector<DestinationDrive> drives;
+    drives.reserve(request.destinations.size());
+    for (const auto& destination : request.destinations) {
+        drives.emplace_back(destination, request.reelName);
+    }
+    for (std::size_t k = 1; k < drives.size(); ++k) {
+        for (std::size_t earlier = 0; earlier < k; ++earlier) {
+            if (SourceGuard::isSameFile(drives[k].reelFolder(), drives[earlier].reelFolder())) {
+                throw OffloadError::duplicateDestination(request.destinations[k]);
+            }
+        }
+    }
+    return drives;
+}
+
+} // namespace DITKit

@@ -1,0 +1,25 @@
+#pragma once
+
+#include "DITKit/Offload/DestinationDrive.h"
+#include "DITKit/Offload/OffloadRequest.h"
+#include "DITKit/Offload/SourceGuard.h"
+#include "DITKit/Offload/SourceScanner.h"
+
+#include <vector>
+
+namespace DITKit {
+
+/// The checks of an offload before it writes anything that could cost a
+/// file: each throws its OffloadError.
+
+/// A card file at the top that bears the hash list's name would have its
+/// copy replaced by the offload's own list.
+void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan, const std::string& reelName);
+
+/// Refuses, before anything is created, a destination whose reel folder
+/// would be on the card, or that holds a finished offload of this reel;
+/// then makes every reel folder and refuses two that are one folder.
+/// Returns the destinations' drives in request order.
+std::vector<DestinationDrive> prepareDestinations(const OffloadRequest& request, SourceGuard& card);
+
+} // namespace DITKit
