@@ -9,6 +9,12 @@
  *   corrupt-reads   every 512-byte sector read comes back with one byte flipped
  *   fail-reads      every read fails with EIO
  *   fail-writes     every write fails with EIO
+ *   forget          writes are kept in memory (and read back from there)
+ *                   until a flush (fsync of "disk", which a loop device
+ *                   sends for the file system's flushes) puts them on the
+ *                   image: a drive with a volatile write cache
+ *   cut             in "forget": drops every write not yet flushed, as a
+ *                   power cut would; the drive then goes on forgetting
  *
  * Usage: faultfs IMAGE MOUNTPOINT [FUSE options]; run it with -f -s.
  * "disk" is opened for direct I/O, so no read is ever answered from the
@@ -26,12 +32,96 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-enum mode { normal, corruptReads, failReads, failWrites };
+enum mode { normal, corruptReads, failReads, failWrites, forget };
 
-static const char* const modeNames[] = {"normal", "corrupt-reads", "fail-reads", "fail-writes"};
+static const char* const modeNames[] = {"normal", "corrupt-reads", "fail-reads", "fail-writes",
+                                        "forget"};
 
 static int image = -1;
 static enum mode current = normal;
+
+/* The writes not yet flushed, in "forget": a copy of the image's bytes with
+ * a mark for each 512-byte sector that holds a write. Made on entering the
+ * mode; the image itself is only written by a flush. */
+enum { sector = 512 };
+static unsigned char* pending = NULL;
+static unsigned char* pendingSectors = NULL;
+static off_t imageSize = 0;
+
+static int startForgetting(void) {
+    if (pending != NULL) {
+        return 0;
+    }
+    struct stat backing;
+    if (fstat(image, &backing) != 0) {
+        return -errno;
+    }
+    imageSize = backing.st_size;
+    pending = malloc((size_t)imageSize);
+    pendingSectors = calloc((size_t)(imageSize / sector + 1), 1);
+    return pending != NULL && pendingSectors != NULL ? 0 : -ENOMEM;
+}
+
+static void forgetUnflushed(void) {
+    if (pendingSectors != NULL) {
+        memset(pendingSectors, 0, (size_t)(imageSize / sector + 1));
+    }
+}
+
+/* Reads a range as the drive holds it: the image, under what is pending. */
+static ssize_t readForgetting(char* buffer, size_t size, off_t offset) {
+    const ssize_t count = pread(image, buffer, size, offset);
+    if (count <= 0) {
+        return count;
+    }
+    for (off_t at = offset; at < offset + count;) {
+        const off_t index = at / sector;
+        const off_t end = (index + 1) * sector < offset + count ? (index + 1) * sector
+                                                                : offset + count;
+        if (pendingSectors[index]) {
+            memcpy(buffer + (at - offset), pending + at, (size_t)(end - at));
+        }
+        at = end;
+    }
+    return count;
+}
+
+/* Keeps a write in memory; a sector only partly written takes the rest of
+ * its bytes from the drive first. */
+static ssize_t writeForgetting(const char* buffer, size_t size, off_t offset) {
+    if (offset < 0 || offset + (off_t)size > imageSize) {
+        return -1;
+    }
+    for (off_t index = offset / sector; index * sector < offset + (off_t)size; ++index) {
+        if (!pendingSectors[index]) {
+            const off_t start = index * sector;
+            const size_t length =
+                (size_t)(start + sector <= imageSize ? sector : imageSize - start);
+            if (pread(image, pending + start, length, start) < 0) {
+                return -1;
+            }
+            pendingSectors[index] = 1;
+        }
+    }
+    memcpy(pending + offset, buffer, size);
+    return (ssize_t)size;
+}
+
+/* Puts every pending sector on the image, then the image on its disk. */
+static int flushForgetting(void) {
+    for (off_t index = 0; index * sector < imageSize; ++index) {
+        if (pendingSectors[index]) {
+            const off_t start = index * sector;
+            const size_t length =
+                (size_t)(start + sector <= imageSize ? sector : imageSize - start);
+            if (pwrite(image, pending + start, length, start) != (ssize_t)length) {
+                return -EIO;
+            }
+            pendingSectors[index] = 0;
+        }
+    }
+    return fsync(image) == 0 ? 0 : -errno;
+}
 
 static int faultGetattr(const char* path, struct stat* properties) {
     memset(properties, 0, sizeof *properties);
@@ -96,7 +186,8 @@ static int faultRead(const char* path, char* buffer, size_t size, off_t offset,
     if (current == failReads) {
         return -EIO;
     }
-    const ssize_t count = pread(image, buffer, size, offset);
+    const ssize_t count = current == forget ? readForgetting(buffer, size, offset)
+                                            : pread(image, buffer, size, offset);
     if (count < 0) {
         return -errno;
     }
@@ -109,15 +200,35 @@ static int faultRead(const char* path, char* buffer, size_t size, off_t offset,
     return (int)count;
 }
 
+/* The control word written: "word" or "word\n". */
+static int isWord(const char* buffer, size_t size, const char* word) {
+    const size_t length = strlen(word);
+    return size >= length && memcmp(buffer, word, length) == 0 &&
+           (size == length || buffer[length] == '\n');
+}
+
 static int faultWrite(const char* path, const char* buffer, size_t size, off_t offset,
                       struct fuse_file_info* info) {
     (void)info;
-    (void)offset;
     if (strcmp(path, "/control") == 0) {
+        if (isWord(buffer, size, "cut")) {
+            if (current != forget) {
+                return -EINVAL;
+            }
+            forgetUnflushed();
+            return (int)size;
+        }
         for (size_t mode = 0; mode < sizeof modeNames / sizeof *modeNames; ++mode) {
-            const size_t length = strlen(modeNames[mode]);
-            if (size >= length && memcmp(buffer, modeNames[mode], length) == 0 &&
-                (size == length || buffer[length] == '\n')) {
+            if (isWord(buffer, size, modeNames[mode])) {
+                if (current == forget && (enum mode)mode != forget) {
+                    return -EINVAL; /* what it forgot cannot come back */
+                }
+                if ((enum mode)mode == forget) {
+                    const int started = startForgetting();
+                    if (started != 0) {
+                        return started;
+                    }
+                }
                 current = (enum mode)mode;
                 return (int)size;
             }
@@ -127,7 +238,8 @@ static int faultWrite(const char* path, const char* buffer, size_t size, off_t o
     if (current == failWrites) {
         return -EIO;
     }
-    const ssize_t count = pwrite(image, buffer, size, offset);
+    const ssize_t count = current == forget ? writeForgetting(buffer, size, offset)
+                                            : pwrite(image, buffer, size, offset);
     return count < 0 ? -errno : (int)count;
 }
 
@@ -143,6 +255,9 @@ static int faultFsync(const char* path, int dataOnly, struct fuse_file_info* inf
     }
     if (current == failWrites) {
         return -EIO;
+    }
+    if (current == forget) {
+        return flushForgetting();
     }
     const int result = dataOnly ? fdatasync(image) : fsync(image);
     return result == 0 ? 0 : -errno;

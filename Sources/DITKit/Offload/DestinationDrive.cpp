@@ -114,12 +114,12 @@ DestinationDrive::DestinationDrive(std::filesystem::path destination, const std:
         } catch (const FileSystemError&) {
             throw OffloadError::destinationNotWritable(destination_);
         }
-        foldersToSync_.insert(folder.parent_path());
+        reelFolders_.insert(folder.parent_path());
     }
     if (!isThere()) {
         throw OffloadError::destinationNotWritable(destination_);
     }
-    foldersToSync_.insert(reelFolder_);
+    reelFolders_.insert(reelFolder_);
     copyFolders_.insert("");
     if (foldsLetterCase(reelFolder_)) {
         names_ = NameComparison::ignoringLetterCase();
@@ -155,7 +155,6 @@ bool DestinationDrive::makeFoldersFor(const std::string& relativePath) {
         relativeFolder += component.native();
         if (copyFolders_.count(relativeFolder) == 0) {
             makeFolder(folder);
-            foldersToSync_.insert(folder);
             copyFolders_.insert(relativeFolder);
         }
     }
@@ -170,7 +169,7 @@ void DestinationDrive::flushToDrive() const {
     if (::syncfs(reel.get()) != 0) {
         throw FileSystemError::fromErrno(reelFolder_);
     }
-    for (const auto& folder : foldersToSync_) {
+    for (const auto& folder : reelFolders_) {
         syncFolder(folder);
     }
 }

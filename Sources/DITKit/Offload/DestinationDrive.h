@@ -78,16 +78,18 @@ public:
     bool hasFolderFor(const std::string& relativePath) const;
     /// Makes the folders between the reel folder and the copy of
     /// `relativePath` that this run has not made yet, never the reel folder
-    /// or anything above it, each once per run, and remembers them for
-    /// `flushToDrive`. Returns false when the reel folder is gone from the
-    /// drive; throws FileSystemError when a folder cannot be made.
+    /// or anything above it, each once per run. Returns false when the reel
+    /// folder is gone from the drive; throws FileSystemError when a folder
+    /// cannot be made.
     bool makeFoldersFor(const std::string& relativePath);
 
     /// Puts everything written to the drive on the drive: one flush of its
-    /// whole file system (which also empties the drive's write cache), then
-    /// every folder this run made or wrote into, from the reel folder's own
-    /// entry in the destination down, so the copies' names survive a power
-    /// cut too. Throws FileSystemError.
+    /// whole file system, folders and inodes included (which also empties
+    /// the drive's write cache), then the reel's folders from the reel
+    /// folder's own entry in the destination down, for the FUSE file systems
+    /// whose daemon a file-system flush does not reach. A copy is read back
+    /// from the drive before this, but only this makes it survive a power
+    /// cut. Throws FileSystemError.
     void flushToDrive() const;
 
     /// Why this destination takes no more copies (its drive left); absent
@@ -100,8 +102,8 @@ private:
     std::filesystem::path reelFolder_;
     DriveReadBack readBack_;
     NameComparison names_ = NameComparison::exact();
-    /// Folders below the destination whose entries this run changed.
-    std::set<std::filesystem::path> foldersToSync_;
+    /// The destination and the reel's folders below it.
+    std::set<std::filesystem::path> reelFolders_;
     /// The copies' parent folders made or found so far, relative to the reel folder.
     std::unordered_set<std::string> copyFolders_;
     std::optional<std::string> lost_;

@@ -38,12 +38,22 @@ bool run(const std::filesystem::path& tool, const std::vector<std::string>& argu
 
 std::unique_ptr<FaultyDrive> FaultyDrive::make(const std::filesystem::path& workFolder,
                                                std::size_t mebibytes, std::string& whyNot) {
+    return make(workFolder, mebibytes, whyNot, FileSystem{});
+}
+
+std::unique_ptr<FaultyDrive> FaultyDrive::make(const std::filesystem::path& workFolder,
+                                               std::size_t mebibytes, std::string& whyNot,
+                                               const FileSystem& fileSystem) {
     if (::geteuid() != 0) {
         whyNot = "a loop device on FUSE needs root";
         return nullptr;
     }
-    for (const char* needed : {"/dev/fuse", "/dev/loop-control", "/usr/sbin/mkfs.exfat",
-                               "/usr/sbin/mount.exfat-fuse", "/usr/sbin/losetup", FAULTFS_PATH}) {
+    const bool exfat = fileSystem.kind == FileSystem::Kind::exfatFuse;
+    const std::vector<const char*> tools =
+        exfat ? std::vector<const char*>{"/usr/sbin/mkfs.exfat", "/usr/sbin/mount.exfat-fuse"}
+              : std::vector<const char*>{"/usr/sbin/mkfs.ext4", "/usr/bin/mount"};
+    for (const char* needed : {"/dev/fuse", "/dev/loop-control", "/usr/sbin/losetup", FAULTFS_PATH,
+                               tools[0], tools[1]}) {
         if (::access(needed, F_OK) != 0) {
             whyNot = std::string("missing ") + needed;
             return nullptr;
@@ -51,10 +61,11 @@ std::unique_ptr<FaultyDrive> FaultyDrive::make(const std::filesystem::path& work
     }
     std::unique_ptr<FaultyDrive> drive(new FaultyDrive);
     const auto image = workFolder / "drive.img";
+    drive->image_ = image;
     drive->faultMount_ = workFolder / "faultfs";
-    drive->exfatMount_ = workFolder / "exfat";
+    drive->mountPoint_ = workFolder / "exfat";
     std::filesystem::create_directories(drive->faultMount_);
-    std::filesystem::create_directories(drive->exfatMount_);
+    std::filesystem::create_directories(drive->mountPoint_);
     { std::ofstream(image, std::ios::binary).put('\0'); }
     std::filesystem::resize_file(image, mebibytes << 20);
 
@@ -87,10 +98,23 @@ std::unique_ptr<FaultyDrive> FaultyDrive::make(const std::filesystem::path& work
         return nullptr;
     }
     drive->device_ = output.substr(0, output.find('\n'));
-    if (!run("/usr/sbin/mkfs.exfat", {drive->device_.string()}, output) ||
-        !run("/usr/sbin/mount.exfat-fuse", {drive->device_.string(), drive->exfatMount_.string()},
-             output)) {
-        whyNot = "could not make or mount exFAT: " + output;
+    const std::string device = drive->device_.string();
+    const std::string mountPoint = drive->mountPoint_.string();
+    std::vector<std::string> makeArguments{"-q", "-F", "-b", "4096"};
+    if (!fileSystem.features.empty()) {
+        makeArguments.insert(makeArguments.end(), {"-O", fileSystem.features});
+    }
+    makeArguments.push_back(device);
+    std::vector<std::string> mountArguments{device, mountPoint};
+    if (!fileSystem.mountOptions.empty()) {
+        mountArguments.insert(mountArguments.begin(), {"-o", fileSystem.mountOptions});
+    }
+    const bool made = exfat ? run("/usr/sbin/mkfs.exfat", {device}, output) &&
+                                  run("/usr/sbin/mount.exfat-fuse", {device, mountPoint}, output)
+                            : run("/usr/sbin/mkfs.ext4", makeArguments, output) &&
+                                  run("/usr/bin/mount", mountArguments, output);
+    if (!made) {
+        whyNot = "could not make or mount the drive's file system: " + output;
         return nullptr;
     }
     drive->exfatMounted_ = true;
@@ -105,7 +129,7 @@ void FaultyDrive::setMode(const std::string& mode) const {
 FaultyDrive::~FaultyDrive() {
     setMode("normal");
     if (exfatMounted_) {
-        run("/usr/bin/umount", {exfatMount_.string()});
+        run("/usr/bin/umount", {mountPoint_.string()});
     }
     if (!device_.empty()) {
         run("/usr/sbin/losetup", {"-d", device_.string()});
