@@ -2,6 +2,10 @@
 // in the temporary folder, to two destinations:
 //
 // - ours: the engine (hashing, read-back from the drive, flushes, hash lists);
+// - pipelined floor: the reads and writes the engine does, without hashing
+//   or hash lists: the source read once into both copies, the copy of the
+//   next file overlapping the O_DIRECT read-backs of the one before (one
+//   thread per destination), then one flush per destination;
 // - serial floor: the same reads and writes file by file as the engine once
 //   did them (source once, both copies, then each copy read back with
 //   O_DIRECT), without hashing, flushes or hash lists;
@@ -14,15 +18,15 @@
 // Each round runs every contender once, in turn, each starting from the
 // same state: no copies, nothing dirty, the card's pages out of the cache,
 // so the card is read from the disk as a real card would be. The summary
-// gives the median of the per-round ratios. Our peak memory is measured in
-// a child process of its own.
+// gives the median of the per-round ratios. Ours runs in a fresh process of
+// its own (this program started again), so that its peak memory is its own.
 //
 // Cards: a camera card of three long clips and 2,000 files of 1 to 507 KiB
 // (4 GiB; CORVESSA_BENCH_SCALE=0.25 makes it a quarter), and cards of 1,000,
 // 10,000 and 100,000 files of 4 KiB (CORVESSA_BENCH_MAX_FILES leaves out the
 // larger ones). CORVESSA_BENCH_ROUNDS sets the rounds (3). Goals: xxhash64 at most 0.8 x the peer
-// and 1.15 x the batched floor; MD5 at most 0.8 x its peer; 100,000 small files at most 1.0 x the
-// peer, with the time per file flat from 1,000 to 100,000 and peak memory under 60 MB.
+// and 1.15 x the pipelined floor; MD5 at most 0.8 x its peer; 100,000 small files at most 1.0 x
+// the peer, with the time per file flat from 1,000 to 100,000 and peak memory under 60 MB.
 #include "DITKit/Offload/OffloadEngine.h"
 #include "DITKit/Offload/SourceScanner.h"
 #include "DITKit/Support/FileDescriptor.h"
@@ -35,14 +39,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <future>
 #include <map>
+#include <spawn.h>
 #include <stdexcept>
 #include <string>
-#include <sys/resource.h>
 #include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -185,6 +193,56 @@ void serialFloor(const Card& card) {
     std::free(buffer);
 }
 
+/// Reads every file back with O_DIRECT, one after another.
+void readBackDirect(const std::vector<fs::path>& copies) {
+    auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(directAlignment, bufferSize));
+    for (const auto& copy : copies) {
+        FileDescriptor direct(::open(copy.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
+        check(direct.isOpen(), "no direct I/O for " + copy.string());
+        readWhole(direct.get(), buffer);
+    }
+    std::free(buffer);
+}
+
+void pipelinedFloor(const Card& card) {
+    std::vector<unsigned char> buffer(bufferSize);
+    std::vector<std::future<void>> readBacks;
+    for (const auto& relativePath : card.files) {
+        FileDescriptor input(::open((card.source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
+        std::vector<FileDescriptor> outputs;
+        std::vector<fs::path> copies;
+        for (const auto& destination : workspace->destinations) {
+            copies.push_back(destination / relativePath);
+            fs::create_directories(copies.back().parent_path());
+            outputs.emplace_back(
+                ::open(copies.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        }
+        for (ssize_t count; (count = ::read(input.get(), buffer.data(), bufferSize)) > 0;) {
+            for (const auto& output : outputs) {
+                check(::write(output.get(), buffer.data(), static_cast<std::size_t>(count)) ==
+                          count,
+                      "floor write failed");
+            }
+        }
+        outputs.clear();
+        for (auto& readBack : readBacks) {
+            readBack.get();
+        }
+        readBacks.clear();
+        for (const auto& copy : copies) {
+            readBacks.push_back(
+                std::async(std::launch::async, readBackDirect, std::vector<fs::path>{copy}));
+        }
+    }
+    for (auto& readBack : readBacks) {
+        readBack.get();
+    }
+    for (const auto& destination : workspace->destinations) {
+        FileDescriptor folder(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        check(::syncfs(folder.get()) == 0, "syncfs failed");
+    }
+}
+
 void batchedFloor(const Card& card) {
     std::vector<unsigned char> buffer(bufferSize);
     for (const auto& relativePath : card.files) {
@@ -257,31 +315,66 @@ void peer(const Card& card, const std::string& digestTool) {
     }
 }
 
-/// The engine in a child process of its own, so that its peak memory is its own.
-double ours(const Card& card, DITKit::HashAlgorithm algorithm, const std::string& key) {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const DITKit::OffloadRequest request{
-            card.source,
-            {workspace->destinations[0], workspace->destinations[1]},
-            algorithm,
-            "A001"};
-        try {
-            const auto result =
-                DITKit::OffloadEngine(bufferSize, [] { return false; }).run(request, {});
-            ::_exit(result.verdict().verified() ? 0 : 2);
-        } catch (const std::exception& error) {
-            std::fprintf(stderr, "offload failed: %s\n", error.what());
-            ::_exit(1);
+constexpr const char* offloadOnce = "--offload-once";
+
+/// The peak of this process's own memory, as the kernel counts it for its
+/// address space (not the rusage figure, which keeps the peak of the process
+/// it was started from).
+long ownPeakKilobytes() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmHWM:", 0) == 0) {
+            return std::atol(line.c_str() + 6);
         }
     }
+    return 0;
+}
+
+/// What this program does when started as `offloadOnce SOURCE DESTINATION
+/// DESTINATION ALGORITHM PEAKFILE`: one offload, its verdict as the exit
+/// status, its peak memory in kilobytes into PEAKFILE.
+int offloadOnceMain(char** argv) {
+    const auto algorithm = DITKit::fromRawValue<DITKit::HashAlgorithm>(argv[5]);
+    check(algorithm.has_value(), "unknown algorithm");
+    const DITKit::OffloadRequest request{argv[2], {argv[3], argv[4]}, *algorithm, "A001"};
+    try {
+        const auto result =
+            DITKit::OffloadEngine(bufferSize, [] { return false; }).run(request, {});
+        std::ofstream(argv[6]) << ownPeakKilobytes();
+        return result.verdict().verified() ? 0 : 2;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "offload failed: %s\n", error.what());
+        return 1;
+    }
+}
+
+/// The engine in a fresh process: a forked child would count the pages of
+/// this program (its cards' lists, its timings) in its peak.
+double ours(const Card& card, DITKit::HashAlgorithm algorithm, const std::string& key) {
+    std::vector<std::string> arguments{
+        "offload-benchmark",
+        offloadOnce,
+        card.source.string(),
+        workspace->destinations[0].string(),
+        workspace->destinations[1].string(),
+        std::string(DITKit::rawValue(algorithm)),
+        (workspace->destinations[0].parent_path() / "peak").string()};
+    std::vector<char*> argv;
+    for (auto& argument : arguments) {
+        argv.push_back(argument.data());
+    }
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t child = 0;
+    check(::posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) == 0,
+          "could not start the offload");
     int status = 0;
-    rusage usage{};
-    ::wait4(child, &status, 0, &usage);
+    ::waitpid(child, &status, 0);
     const std::chrono::duration<double> elapsed = std::chrono::steady_clock::now() - start;
     check(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the offload did not verify");
-    peakKilobytes[key] = std::max(peakKilobytes[key], usage.ru_maxrss);
+    long peak = 0;
+    std::ifstream(workspace->destinations[0].parent_path() / "peak") >> peak;
+    peakKilobytes[key] = std::max(peakKilobytes[key], peak);
     return elapsed.count();
 }
 
@@ -343,6 +436,9 @@ void printRatio(const std::string& oursKey, const std::string& theirKey, const c
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 7 && std::string(argv[1]) == offloadOnce) {
+        return offloadOnceMain(argv);
+    }
     benchmark::Initialize(&argc, argv);
     const double scale = environmentNumber("CORVESSA_BENCH_SCALE", 1.0);
     const int rounds = std::max(1, static_cast<int>(environmentNumber("CORVESSA_BENCH_ROUNDS", 3)));
@@ -388,6 +484,8 @@ int main(int argc, char** argv) {
     for (int round = 0; round < rounds; ++round) {
         const Card& camera = cards[0];
         add(camera, "ours xxhash64", oursWith(DITKit::HashAlgorithm::xxhash64, "camera"));
+        add(camera, "pipelined floor",
+            [](const Card& card) { return timed([&] { pipelinedFloor(card); }); });
         add(camera, "batched floor",
             [](const Card& card) { return timed([&] { batchedFloor(card); }); });
         add(camera, "peer cp + xxhsum",
@@ -409,18 +507,16 @@ int main(int argc, char** argv) {
     std::printf("\nMedians of the per-round ratios over %d round(s):\n", rounds);
     printRatio("ours xxhash64/camera", "peer cp + xxhsum/camera", "camera card, xxhash64 / peer",
                0.8);
-    printRatio("ours xxhash64/camera", "batched floor/camera",
-               "camera card, xxhash64 / batched floor", 1.15);
-    printRatio("ours xxhash64/camera", "serial floor/camera",
-               "camera card, xxhash64 / serial floor (syncs)", 1.2);
+    printRatio("ours xxhash64/camera", "pipelined floor/camera",
+               "camera card, xxhash64 / pipelined floor", 1.15);
     printRatio("ours md5/camera", "peer cp + md5sum/camera", "camera card, md5 / peer", 0.8);
     printRatio("ours xxhash64/100000 files", "peer cp + xxhsum/100000 files",
                "100,000 files of 4 KiB / peer", 1.0);
     std::printf("\nMedian seconds, and ours per file and at its peak:\n");
     for (const auto& card : cards) {
         for (const std::string contender :
-             {"ours xxhash64", "ours md5", "batched floor", "serial floor", "peer cp + xxhsum",
-              "peer cp + md5sum"}) {
+             {"ours xxhash64", "ours md5", "pipelined floor", "batched floor", "serial floor",
+              "peer cp + xxhsum", "peer cp + md5sum"}) {
             const auto key = contender + "/" + card.name;
             if (seconds.count(key) == 0) {
                 continue;

@@ -36,10 +36,7 @@ FileDescriptor SourceCopier::open(const std::filesystem::path& path, const Media
     if (::fstat(source.get(), &properties) != 0 || !S_ISREG(properties.st_mode)) {
         throw OffloadError::readFailed(fileName, "not a regular file");
     }
-    const int flags = ::fcntl(source.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(source.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
-        throw OffloadError::readFailed(fileName, systemMessage(errno));
-    }
+    // O_NONBLOCK stays: it changes nothing for the reads of a regular file.
     // Only advice for the read-ahead: the copy is the same without it.
     (void)::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return source;
@@ -60,12 +57,16 @@ SourceCopier::Copied SourceCopier::copy(const FileDescriptor& input, const Media
         }
     };
     std::int64_t bytesRead = 0;
+    // A file the scan found smaller than a chunk is gathered into one chunk
+    // and written from here; one that grew beyond it goes on as any other.
+    bool oneChunk = file.size < static_cast<std::int64_t>(chunkSize_);
+    std::size_t held = 0; // bytes read into the chunk and not yet handed over
     try {
         for (;;) {
             pollCancellation_();
             throwOnWriteFailure(pipeline_.failure());
             unsigned char* const chunk = pipeline_.nextChunk();
-            const ssize_t count = ::read(input.get(), chunk, chunkSize_);
+            const ssize_t count = ::read(input.get(), chunk + held, chunkSize_ - held);
             if (count < 0) {
                 if (errno == EINTR) {
                     continue;
@@ -76,7 +77,15 @@ SourceCopier::Copied SourceCopier::copy(const FileDescriptor& input, const Media
                 break;
             }
             bytesRead += count;
-            pipeline_.submit(static_cast<std::size_t>(count));
+            held += static_cast<std::size_t>(count);
+            if (!oneChunk || held == chunkSize_) {
+                pipeline_.submit(held);
+                held = 0;
+                oneChunk = false;
+            }
+        }
+        if (held > 0) {
+            pipeline_.writeHere(held);
         }
     } catch (const OffloadError& error) {
         if (options.removeCopiesOnCancel && error.kind() == OffloadError::Case::cancelled) {
