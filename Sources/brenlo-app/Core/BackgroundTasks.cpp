@@ -4,6 +4,7 @@
 #include <QThread>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <exception>
@@ -129,6 +130,14 @@ bool BackgroundTasks::finishAll(std::chrono::milliseconds grace) {
     state_->changed.wait_until(guard, deadline, [&] { return state_->running.empty(); });
     state_->changed.wait(guard, [&] { return state_->countOf(TaskKind::uninterruptible) == 0; });
     return state_->running.empty();
+}
+
+bool BackgroundTasks::hasWorkFor(const QObject& receiver) {
+    // A task's endpoint lives as the receiver's child until its last event is handed over.
+    const auto& children = receiver.children();
+    return std::any_of(children.begin(), children.end(), [](const QObject* child) {
+        return dynamic_cast<const detail::EventEndpoint*>(child) != nullptr;
+    });
 }
 
 std::size_t BackgroundTasks::runningCount() const {

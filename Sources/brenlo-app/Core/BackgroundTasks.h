@@ -133,6 +133,10 @@ public:
     /// Tasks started and not yet ended.
     std::size_t runningCount() const;
 
+    /// Whether a task started for `receiver` runs, or has events on their way
+    /// to it. Called on `receiver`'s thread.
+    static bool hasWorkFor(const QObject& receiver);
+
 private:
     struct State;
     void launch(const TaskOptions& options, std::shared_ptr<detail::EventRoute> route,

@@ -1,6 +1,7 @@
 #include "brenlo-app/Widgets/BrenloApp.h"
 
 #include "brenlo-app/Core/BackgroundTasks.h"
+#include "brenlo-app/Core/TerminationSignals.h"
 #include "brenlo-app/Widgets/ContentView.h"
 #include "brenlo-app/Widgets/DesktopPlatformServices.h"
 #include "brenlo-app/Widgets/TabKeyFocus.h"
@@ -32,15 +33,30 @@ bool BrenloApp::notify(QObject* receiver, QEvent* event) {
 }
 
 int BrenloApp::run() {
-    BackgroundTasks tasks;
     DesktopPlatformServices platform;
+    return run([&platform](BackgroundTasks& tasks) {
+        auto window = std::make_unique<ContentView>(AppContext{platform, tasks});
+        window->resize(960, 760);
+        return window;
+    });
+}
+
+int BrenloApp::run(const WindowMaker& open) {
+    BackgroundTasks tasks;
+    // Ended from outside, the program goes as on a quit, without asking:
+    // nobody may be there to answer. It stays until its work has ended; a
+    // second signal ends it at once.
+    TerminationSignals endRequests;
+    QObject::connect(&endRequests, &TerminationSignals::received, this, [] {
+        // exit(), not quit(): quit() would first ask the window to close.
+        QCoreApplication::exit(0);
+    });
     int status = 0;
     {
-        ContentView window(AppContext{platform, tasks});
-        window.resize(960, 760);
-        window.show();
-        window.raise();
-        window.activateWindow();
+        const auto window = open(tasks);
+        window->show();
+        window->raise();
+        window->activateWindow();
         status = exec();
     }
     if (tasks.runningCount() > 0) {

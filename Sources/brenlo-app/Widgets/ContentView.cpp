@@ -4,19 +4,27 @@
 #include "brenlo-app/Widgets/Offload/OffloadScreen.h"
 #include "brenlo-app/Widgets/Plan/PlanScreen.h"
 #include "brenlo-app/Widgets/Recover/RecoverScreen.h"
+#include "brenlo-app/Widgets/ScreenFrame.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
 #include "brenlo-app/Widgets/Symbols.h"
 #include "brenlo-app/Widgets/Sync/SyncScreen.h"
 #include "brenlo-app/Widgets/Transcode/TranscodeScreen.h"
 #include "brenlo-app/Widgets/Transcript/TranscriptScreen.h"
 
+#include <QCloseEvent>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QShortcut>
 #include <QVBoxLayout>
+
+#include <vector>
 
 namespace brenlo_app {
 
-QWidget* makeModeScreen(AppMode mode, const AppContext& context) {
+ScreenFrame* makeModeScreen(AppMode mode, const AppContext& context) {
     switch (mode) {
     case AppMode::plan:
         return new PlanScreen(context);
@@ -31,7 +39,7 @@ QWidget* makeModeScreen(AppMode mode, const AppContext& context) {
     case AppMode::transcript:
         return new TranscriptScreen(context);
     }
-    return new QWidget;
+    return nullptr;
 }
 
 ContentView::ContentView(AppContext context, ScreenFactory makeScreen, QWidget* parent)
@@ -80,25 +88,102 @@ ContentView::ContentView(AppContext context, ScreenFactory makeScreen, QWidget* 
     screenArea_->setContentsMargins(0, 0, 0, 0);
     stack->addLayout(screenArea_, 1);
 
+    // Ctrl+Q by name: the standard Quit keys are empty where the desktop
+    // names none.
+    auto* quit = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q), this);
+    connect(quit, &QShortcut::activated, this, &QWidget::close);
+
     showScreen();
+}
+
+QWidget* ContentView::currentScreen() const {
+    return screen_;
 }
 
 void ContentView::setMode(AppMode mode) {
     if (mode == mode_) {
         return;
     }
+    leaveScreen();
     mode_ = mode;
     modeSwitch_->setCurrentIndex(static_cast<int>(mode));
     showScreen();
     emit modeChanged(mode);
 }
 
+void ContentView::leaveScreen() {
+    if (screen_->holdsWork()) {
+        screen_->hide();
+        kept_[mode_] = screen_;
+    } else {
+        // Deleted at once: nothing of an idle mode may linger.
+        delete screen_;
+    }
+    screen_ = nullptr;
+}
+
 void ContentView::showScreen() {
-    // Deleted at once: nothing of the old mode may linger, and its view
-    // model's pending events are dropped with it.
-    delete screen_;
+    if (const auto kept = kept_.find(mode_); kept != kept_.end()) {
+        auto* screen = kept->second;
+        kept_.erase(kept);
+        if (screen->holdsWork()) {
+            screen_ = screen;
+            screen_->show();
+            return;
+        }
+        // Its work ended and left nothing to show: the mode starts afresh.
+        delete screen;
+    }
     screen_ = makeScreen_(mode_, context_);
     screenArea_->addWidget(screen_);
+}
+
+QStringList ContentView::quitQuestions() const {
+    std::vector<const ScreenFrame*> screens{screen_};
+    for (const auto& [mode, kept] : kept_) {
+        screens.push_back(kept);
+    }
+    QStringList questions;
+    for (const auto* screen : screens) {
+        if (const auto question = screen->quitQuestion()) {
+            questions << *question;
+        }
+    }
+    return questions;
+}
+
+void ContentView::closeEvent(QCloseEvent* event) {
+    const auto questions = quitQuestions();
+    if (quitConfirmed_ || questions.isEmpty()) {
+        event->accept();
+        return;
+    }
+    event->ignore();
+    askToQuit(questions);
+}
+
+void ContentView::askToQuit(const QStringList& questions) {
+    if (auto* asked = findChild<QMessageBox*>("quitQuestion"); asked != nullptr) {
+        asked->raise();
+        return;
+    }
+    auto* box = new QMessageBox(QMessageBox::Warning, "Quit corvessa?", questions.join("\n"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName("quitQuestion");
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    auto* quit = box->addButton("Quit", QMessageBox::DestructiveRole);
+    quit->setObjectName("quitButton");
+    auto* keepRunning = box->addButton("Keep Running", QMessageBox::RejectRole);
+    keepRunning->setObjectName("keepRunningButton");
+    // Return and Escape both keep the work running: only a click on "Quit" stops it.
+    box->setDefaultButton(keepRunning);
+    box->setEscapeButton(keepRunning);
+    connect(quit, &QPushButton::clicked, this, [this] {
+        quitConfirmed_ = true;
+        close();
+    });
+    box->open();
 }
 
 } // namespace brenlo_app

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <optional>
 #include <vector>
 
 class QHBoxLayout;
@@ -57,6 +58,16 @@ public:
     /// Shows `page` alone and gives it the keyboard focus.
     void showPage(PageColumn* page);
     PageColumn* currentPage() const { return current_; }
+
+    // What the window asks of a mode's screen; a screen without work keeps
+    // the answers given here.
+
+    /// Work runs or a finished result is shown: the window keeps the screen,
+    /// hidden, when another mode is chosen, and shows it again as it was.
+    virtual bool holdsWork() const { return false; }
+    /// The question to ask before quitting stops the screen's work; absent
+    /// when quitting stops nothing that must be asked about.
+    virtual std::optional<QString> quitQuestion() const { return std::nullopt; }
 
 private:
     QWidget* topBar_ = nullptr;

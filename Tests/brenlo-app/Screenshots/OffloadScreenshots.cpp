@@ -89,7 +89,7 @@ QWidget* setupBlocked(ScreenshotContext& context) {
         }
         auto* screen = setUp(context, card, {shuttleA, shuttleB}).screen;
         viewModelOf(*screen)->setReelName("A001/../Day 2");
-        return static_cast<QWidget*>(screen);
+        return static_cast<ScreenFrame*>(screen);
     });
 }
 

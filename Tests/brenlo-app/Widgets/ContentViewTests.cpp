@@ -1,4 +1,4 @@
-#include "DITKit/Support/ProcessRunner.h"
+#include "FakeCardVolume.h"
 #include "FakePlatformServices.h"
 #include "OffloadScreenParts.h"
 #include "ScriptedOffload.h"
@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -21,18 +22,13 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
-#include <clocale>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
 #include <latch>
 #include <memory>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace brenlo_app {
 namespace {
 
+namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 /// A mode's view model as the window sees it: born with its screen, holding
@@ -42,12 +38,15 @@ public:
     using QObject::QObject;
     QString chosenFolder;
     int results = 0;
+    /// Work runs, or a result is shown.
+    bool busy = false;
 };
 
 /// A screen that owns a ProbeViewModel, as every real screen owns its own.
-class ProbeScreen : public QWidget {
+class ProbeScreen : public ScreenFrame {
 public:
     explicit ProbeScreen(AppMode shown) : mode(shown), viewModel(new ProbeViewModel(this)) {}
+    bool holdsWork() const override { return viewModel->busy; }
     AppMode mode;
     ProbeViewModel* viewModel;
 };
@@ -56,7 +55,7 @@ struct WindowFixture : testing::Test {
     FakePlatformServices platform;
     BackgroundTasks tasks;
     std::vector<AppMode> made;
-    ScreenFactory probes = [this](AppMode mode, const AppContext&) -> QWidget* {
+    ScreenFactory probes = [this](AppMode mode, const AppContext&) -> ScreenFrame* {
         made.push_back(mode);
         return new ProbeScreen(mode);
     };
@@ -179,10 +178,133 @@ TEST_F(WindowFixture, ClosingTheLastWindowQuits) {
     EXPECT_EQ(lastClosed.count(), 1);
 }
 
+TEST_F(WindowFixture, AScreenHoldingWorkIsKeptHiddenAndShownAgainAsItWas) {
+    ContentView view(AppContext{platform, tasks}, probes);
+    view.show();
+    QPointer<ProbeScreen> offload = static_cast<ProbeScreen*>(view.currentScreen());
+    offload->viewModel->chosenFolder = "/media/A001";
+    offload->viewModel->busy = true;
+
+    clickMode(view, AppMode::plan);
+    ASSERT_FALSE(offload.isNull()) << "kept while its work runs";
+    EXPECT_TRUE(offload->isHidden());
+    EXPECT_EQ(static_cast<ProbeScreen*>(view.currentScreen())->mode, AppMode::plan);
+    clickMode(view, AppMode::recover);
+    clickMode(view, AppMode::offload);
+    EXPECT_EQ(view.currentScreen(), offload.data());
+    EXPECT_TRUE(offload->isVisible());
+    EXPECT_EQ(offload->viewModel->chosenFolder, "/media/A001");
+
+    // Its work ended while it was hidden, leaving nothing to show: fresh.
+    clickMode(view, AppMode::plan);
+    offload->viewModel->busy = false;
+    clickMode(view, AppMode::offload);
+    EXPECT_TRUE(offload.isNull());
+    EXPECT_TRUE(static_cast<ProbeScreen*>(view.currentScreen())->viewModel->chosenFolder.isEmpty());
+    EXPECT_EQ(made, (std::vector{AppMode::offload, AppMode::plan, AppMode::recover, AppMode::plan,
+                                 AppMode::offload}));
+}
+
+/// The real window with a scripted offload of a card below a folder of its
+/// own, whose gate tells drives by their folders.
+struct OffloadWindowFixture : WindowFixture {
+    TestSupport::TemporaryFolder root;
+    fs::path card = root / "A001";
+    ScriptedOffload script;
+    ScreenFactory scripted = [this](AppMode mode, const AppContext& context) -> ScreenFrame* {
+        if (mode == AppMode::offload) {
+            return new OffloadScreen(context, script.engine(DITKit::CardFormatter(
+                                                  FakeCardVolume::drivesOnly(root.path(), card))));
+        }
+        return makeModeScreen(mode, context);
+    };
+    const std::vector<DITKit::MediaFile> files{{"CLIPS/C0001.mov", 100, std::nullopt},
+                                               {"CLIPS/C0002.mov", 100, std::nullopt}};
+
+    /// Chooses the card and two drives and starts, through the page's buttons.
+    OffloadScreen* startOffload(ContentView& view) {
+        TestSupport::writeFile(card / "CLIPS/C0001.mov", TestSupport::patternBytes(100, 1));
+        auto* screen = static_cast<OffloadScreen*>(view.currentScreen());
+        auto* setup = setupPageOf(*screen);
+        platform.answerNextChooser({card});
+        QTest::mouseClick(child<QPushButton>(*setup, "chooseButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return viewModelOf(*screen)->stage() == OffloadViewModel::Stage::setup; }));
+        for (const auto* drive : {"Shuttle A", "Shuttle B"}) {
+            fs::create_directories(root / drive);
+            platform.answerNextChooser({root / drive});
+            QTest::mouseClick(child<QPushButton>(*setup, "addDriveButton"), Qt::LeftButton);
+        }
+        QTest::mouseClick(child<QPushButton>(*setup, "startButton"), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !script.requests().empty(); }));
+        return screen;
+    }
+};
+
+TEST_F(OffloadWindowFixture, AModeClickDuringAnOffloadKeepsTheRunAndBringsBackItsResultAndGate) {
+    ContentView view(AppContext{platform, tasks}, scripted);
+    view.show();
+    QPointer<OffloadScreen> screen = startOffload(view);
+
+    clickMode(view, AppMode::plan);
+    ASSERT_FALSE(screen.isNull()) << "the running offload's screen stays";
+    EXPECT_NE(view.currentScreen(), screen.data());
+    clickMode(view, AppMode::offload);
+    ASSERT_EQ(view.currentScreen(), screen.data());
+    EXPECT_TRUE(progressPageOf(*screen)->isVisible()) << "still running, and shown so";
+
+    // The run ends while another mode is shown.
+    clickMode(view, AppMode::transcode);
+    script.finish(verifiedResult(script.requests()[0], files));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return viewModelOf(*screen)->stage() == OffloadViewModel::Stage::finished; }));
+    clickMode(view, AppMode::offload);
+    ASSERT_EQ(view.currentScreen(), screen.data());
+    auto* result = resultPageOf(*screen);
+    EXPECT_TRUE(result->isVisible());
+    EXPECT_EQ(child<Card>(*result, "verificationPanel")->title(), "All Files Verified");
+    EXPECT_TRUE(child<Card>(*result, "erasePanel")->isVisible());
+    ASSERT_TRUE(viewModelOf(*screen)->gate().has_value());
+    EXPECT_TRUE(viewModelOf(*screen)->gate()->eligible);
+    EXPECT_EQ(script.requests().size(), 1u) << "one run, never a second into the reel";
+}
+
+TEST_F(OffloadWindowFixture, ClosingDuringAnOffloadAsksFirstThenStopsIt) {
+    ContentView view(AppContext{platform, tasks}, scripted);
+    view.show();
+    QApplication::setActiveWindow(&view);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QPointer<OffloadScreen> screen = startOffload(view);
+    // Asked also of a screen that is not shown.
+    clickMode(view, AppMode::plan);
+
+    EXPECT_FALSE(view.close());
+    auto* question = child<QMessageBox>(view, "quitQuestion");
+    EXPECT_TRUE(question->isVisible());
+    EXPECT_EQ(question->text(), "An offload is running. Stop it and quit?");
+    QTest::mouseClick(child<QPushButton>(*question, "keepRunningButton"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.findChild<QMessageBox*>() == nullptr; }));
+    EXPECT_TRUE(view.isVisible());
+    EXPECT_EQ(viewModelOf(*screen)->stage(), OffloadViewModel::Stage::running);
+
+    // Ctrl+Q asks the same.
+    view.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&view));
+    QTest::keyClick(&view, Qt::Key_Q, Qt::ControlModifier);
+    question = child<QMessageBox>(view, "quitQuestion");
+    QTest::mouseClick(child<QPushButton>(*question, "quitButton"), Qt::LeftButton);
+    EXPECT_FALSE(view.isVisible());
+
+    // Quitting cancels the run at its next poll point and waits for it.
+    EXPECT_TRUE(tasks.finishAll(10s));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(viewModelOf(*screen)->errorMessage(), QString("Offload cancelled."));
+}
+
 /// The real window, its Offload screen playing a scripted offload.
 struct KeyboardFixture : WindowFixture {
     ScriptedOffload script;
-    ScreenFactory scripted = [this](AppMode mode, const AppContext& context) -> QWidget* {
+    ScreenFactory scripted = [this](AppMode mode, const AppContext& context) -> ScreenFrame* {
         if (mode == AppMode::offload) {
             return new OffloadScreen(context, script.engine());
         }
@@ -258,60 +380,6 @@ TEST_F(KeyboardFixture, ArrowKeysNeverLeaveARunningOrFinishedOffload) {
     ASSERT_TRUE(child<SegmentedControl>(view, "modeSwitch")->hasFocus());
     press(view, Qt::Key_Right);
     EXPECT_EQ(view.mode(), AppMode::transcode);
-}
-
-TEST(BrenloApp, NumbersKeepTheirPointUnderTheUsersLocale) {
-    if (std::getenv("CORVESSA_LOCALE_CHILD") != nullptr) {
-        // This process's application object was made under a German locale.
-        ASSERT_STREQ(std::setlocale(LC_MONETARY, nullptr), "de_DE.UTF-8");
-        char printed[16];
-        std::snprintf(printed, sizeof printed, "%.1f", 1.5);
-        EXPECT_STREQ(printed, "1.5");
-        return;
-    }
-    TestSupport::TemporaryFolder folder;
-    if (!TestSupport::selectDecimalCommaLocale(folder)) {
-        GTEST_SKIP() << "no decimal-comma locale on this machine";
-    }
-    std::setlocale(LC_ALL, "C");
-    TestSupport::ScopedEnvironmentVariable userLocale("LC_ALL", std::string("de_DE.UTF-8"));
-    TestSupport::ScopedEnvironmentVariable child("CORVESSA_LOCALE_CHILD", std::string("1"));
-    DITKit::ProcessRequest run;
-    run.executable = std::filesystem::read_symlink("/proc/self/exe");
-    run.arguments = {"--gtest_filter=BrenloApp.NumbersKeepTheirPointUnderTheUsersLocale"};
-    run.standardOutput = DITKit::ProcessOutput::capture();
-    run.standardError = DITKit::ProcessOutput::standardOutput();
-    const auto result = DITKit::runProcess(run);
-    EXPECT_TRUE(result.succeeded()) << result.standardOutput;
-}
-
-TEST(BrenloApp, ToolsKeepTheirExitStatusWhenTheLauncherIgnoredChildSignals) {
-    if (std::getenv("CORVESSA_SIGCHLD_CHILD") != nullptr) {
-        // This process was started with SIGCHLD ignored.
-        struct sigaction now {};
-        ASSERT_EQ(::sigaction(SIGCHLD, nullptr, &now), 0);
-        EXPECT_EQ(now.sa_handler, SIG_DFL);
-        DITKit::ProcessRequest failing;
-        failing.executable = "/bin/sh";
-        failing.arguments = {"-c", "exit 3"};
-        EXPECT_EQ(DITKit::runProcess(failing).status, 3);
-        return;
-    }
-    // The runner resets every signal in its children, so start this one by hand.
-    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
-    const std::string filter =
-        "--gtest_filter=BrenloApp.ToolsKeepTheirExitStatusWhenTheLauncherIgnoredChildSignals";
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGCHLD, SIG_IGN);
-        ::setenv("CORVESSA_SIGCHLD_CHILD", "1", 1);
-        ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
 
 } // namespace

@@ -68,6 +68,21 @@ std::optional<QString> OffloadViewModel::startBlocker() const {
     return std::nullopt;
 }
 
+bool OffloadViewModel::holdsWork() const {
+    return stage_ != Stage::setup || BackgroundTasks::hasWorkFor(*this);
+}
+
+std::optional<QString> OffloadViewModel::quitQuestion() const {
+    if (isFormatting_) {
+        // The erase is never interrupted: quitting waits for it.
+        return QString("The card is being erased. Quit once the erase has ended?");
+    }
+    if (stage_ == Stage::running) {
+        return QString("An offload is running. Stop it and quit?");
+    }
+    return std::nullopt;
+}
+
 std::optional<CardFormatter::FormatPlan> OffloadViewModel::formatPlan() const {
     if (!source_) {
         return std::nullopt;

@@ -92,6 +92,13 @@ public:
     /// reel name of a chosen card, a running erase); absent otherwise.
     std::optional<QString> startBlocker() const;
 
+    /// Work runs (a scan, the offload, the erase, a report save) or the
+    /// run's result is shown: leaving the mode must not throw it away.
+    bool holdsWork() const;
+    /// What quitting now would stop: the running offload or card erase, as
+    /// the question to ask first; absent when quitting stops nothing.
+    std::optional<QString> quitQuestion() const;
+
     /// The erase of the chosen card under the reel name, as exFAT; absent
     /// without a card.
     std::optional<DITKit::CardFormatter::FormatPlan> formatPlan() const;

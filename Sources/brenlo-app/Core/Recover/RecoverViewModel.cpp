@@ -59,6 +59,21 @@ bool RecoverViewModel::isWriting() const {
     return stage_ == Stage::repairing || carveStage_ == CarveStage::extracting;
 }
 
+bool RecoverViewModel::holdsWork() const {
+    return stage_ != Stage::setup || carveStage_ != CarveStage::idle ||
+           BackgroundTasks::hasWorkFor(*this);
+}
+
+std::optional<QString> RecoverViewModel::quitQuestion() const {
+    if (stage_ == Stage::repairing) {
+        return QString("A repair is running. Stop it and quit?");
+    }
+    if (carveStage_ == CarveStage::extracting) {
+        return QString("A carve is running. Stop it and quit?");
+    }
+    return std::nullopt;
+}
+
 bool RecoverViewModel::canScan() const {
     return cardDir_ && stage_ != Stage::scanning && !isWriting();
 }
@@ -273,11 +288,16 @@ void RecoverViewModel::runRepair() {
     emit changed();
     // One task repairs the clips one after another: two repairs never race
     // for one free output name.
+    // Quitting stops the run before its next clip.
+    auto flag = std::make_shared<CancellationFlag>();
     context_.tasks.stream<RepairOutcome>(
         this,
         [clips = scan_->damaged(), reference = reference_, output = *outputDir_,
-         repair = engine_.repair](const EventSender<RepairOutcome>& send) {
+         repair = engine_.repair, flag](const EventSender<RepairOutcome>& send) {
             for (const auto& clip : clips) {
+                if (flag->isCancelled()) {
+                    return;
+                }
                 send.send(repair(clip, reference, output));
             }
         },
@@ -288,7 +308,8 @@ void RecoverViewModel::runRepair() {
                 stage_ = Stage::results;
             }
             emit changed();
-        });
+        },
+        {TaskKind::ordinary, flag});
 }
 
 void RecoverViewModel::reveal() {
@@ -350,11 +371,12 @@ void RecoverViewModel::extractAll() {
         emit changed();
         return;
     }
+    auto flag = std::make_shared<CancellationFlag>();
     context_.tasks.stream<RepairOutcome>(
         this,
         [findings, image = *imageURL_, output = *outputDir_, reference = reference_,
-         extract = engine_.extract](const EventSender<RepairOutcome>& send) {
-            for (std::size_t index = 0; index < findings.size(); ++index) {
+         extract = engine_.extract, flag](const EventSender<RepairOutcome>& send) {
+            for (std::size_t index = 0; index < findings.size() && !flag->isCancelled(); ++index) {
                 send.send(extract(findings[index], image, output, reference, int(index) + 1));
             }
         },
@@ -364,7 +386,8 @@ void RecoverViewModel::extractAll() {
                 carveStage_ = CarveStage::done;
             }
             emit changed();
-        });
+        },
+        {TaskKind::ordinary, flag});
 }
 
 } // namespace brenlo_app

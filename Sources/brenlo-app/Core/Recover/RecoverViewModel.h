@@ -87,6 +87,12 @@ public:
     /// A repair or carve run is writing into the output folder: no other
     /// run may start, and the state they write into stays as it is.
     bool isWriting() const;
+    /// Work runs or a finished result is shown: leaving the mode must not
+    /// throw it away.
+    bool holdsWork() const;
+    /// What quitting now would stop: a running repair or carve, as the
+    /// question to ask first; absent when quitting stops nothing.
+    std::optional<QString> quitQuestion() const;
     bool canScan() const;
     bool needsReference() const;
     bool canRepair() const;

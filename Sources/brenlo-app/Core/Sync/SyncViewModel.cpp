@@ -65,6 +65,10 @@ std::string SyncViewModel::editorialBaseName(const std::optional<std::filesystem
     return base;
 }
 
+bool SyncViewModel::holdsWork() const {
+    return stage_ != Stage::setup || BackgroundTasks::hasWorkFor(*this);
+}
+
 bool SyncViewModel::canScan() const {
     return mediaDir_ && stage_ != Stage::scanning;
 }

@@ -70,6 +70,9 @@ public:
     /// "/" made "_", or "corvessa_sync" without one.
     static std::string editorialBaseName(const std::optional<std::filesystem::path>& mediaDir);
 
+    /// Work runs or a finished result is shown: leaving the mode must not
+    /// throw it away.
+    bool holdsWork() const;
     /// A media folder, and no scan running.
     bool canScan() const;
     /// An output folder, ffmpeg, a result with a synced clip, and the

@@ -29,6 +29,10 @@ TranscodeViewModel::TranscodeViewModel(AppContext context, Engine engine, QObjec
     : QObject(parent), context_(context), engine_(std::move(engine)),
       ffmpegAvailable_(engine_.isFFmpegAvailable()) {}
 
+bool TranscodeViewModel::holdsWork() const {
+    return stage_ != Stage::setup || BackgroundTasks::hasWorkFor(*this);
+}
+
 bool TranscodeViewModel::canStart() const {
     return !inputs_.empty() && outputDir_ && stage_ == Stage::setup && ffmpegAvailable_;
 }

@@ -81,6 +81,9 @@ public:
     /// Whether ffmpeg was found when the view model was made; never refreshed.
     bool ffmpegAvailable() const { return ffmpegAvailable_; }
 
+    /// Work runs or a finished result is shown: leaving the mode must not
+    /// throw it away.
+    bool holdsWork() const;
     /// Clips, an output folder, the setup stage and ffmpeg.
     bool canStart() const;
 

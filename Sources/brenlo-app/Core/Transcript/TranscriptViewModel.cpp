@@ -159,6 +159,10 @@ QString TranscriptViewModel::lineTimecode(double startSeconds) const {
     return transcript_ ? TranscriptText::lineTimecode(*transcript_, startSeconds) : QString();
 }
 
+bool TranscriptViewModel::holdsWork() const {
+    return stage_ != Stage::setup || BackgroundTasks::hasWorkFor(*this);
+}
+
 bool TranscriptViewModel::canStart() const {
     if (!input_ || !outputDir_ || stage_ != Stage::setup || !available()) {
         return false;

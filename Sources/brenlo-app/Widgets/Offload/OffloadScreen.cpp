@@ -53,4 +53,12 @@ void OffloadScreen::refresh() {
     topBarButton()->setEnabled(!viewModel_->isFormatting());
 }
 
+bool OffloadScreen::holdsWork() const {
+    return viewModel_->holdsWork();
+}
+
+std::optional<QString> OffloadScreen::quitQuestion() const {
+    return viewModel_->quitQuestion();
+}
+
 } // namespace brenlo_app

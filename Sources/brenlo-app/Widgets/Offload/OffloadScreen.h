@@ -23,6 +23,9 @@ public:
     explicit OffloadScreen(AppContext context, QWidget* parent = nullptr);
     OffloadScreen(AppContext context, OffloadViewModel::Engine engine, QWidget* parent = nullptr);
 
+    bool holdsWork() const override;
+    std::optional<QString> quitQuestion() const override;
+
 private:
     void refresh();
 

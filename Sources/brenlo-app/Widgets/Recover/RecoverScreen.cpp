@@ -368,4 +368,12 @@ void RecoverScreen::refreshCarveSection(const CarveDisplay& carve) {
     carveReveal_->setVisible(carve.done);
 }
 
+bool RecoverScreen::holdsWork() const {
+    return viewModel_->holdsWork();
+}
+
+std::optional<QString> RecoverScreen::quitQuestion() const {
+    return viewModel_->quitQuestion();
+}
+
 } // namespace brenlo_app

@@ -31,6 +31,9 @@ public:
     explicit RecoverScreen(AppContext context, QWidget* parent = nullptr);
     RecoverScreen(AppContext context, RecoverViewModel::Engine engine, QWidget* parent = nullptr);
 
+    bool holdsWork() const override;
+    std::optional<QString> quitQuestion() const override;
+
 private:
     void buildSetup(PageColumn* page);
     void buildResults(PageColumn* page);

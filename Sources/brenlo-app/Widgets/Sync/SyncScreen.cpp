@@ -302,4 +302,8 @@ void SyncScreen::clearGroups() {
     groupsShown_ = false;
 }
 
+bool SyncScreen::holdsWork() const {
+    return viewModel_->holdsWork();
+}
+
 } // namespace brenlo_app

@@ -28,6 +28,8 @@ public:
     explicit SyncScreen(AppContext context, QWidget* parent = nullptr);
     SyncScreen(AppContext context, SyncViewModel::Engine engine, QWidget* parent = nullptr);
 
+    bool holdsWork() const override;
+
 private:
     void refresh();
     void showGroups(const SyncResultTexts& results);

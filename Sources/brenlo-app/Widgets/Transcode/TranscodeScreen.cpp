@@ -57,4 +57,8 @@ void TranscodeScreen::refresh() {
     setTopBarShown(viewModel_->stage() == Stage::finished);
 }
 
+bool TranscodeScreen::holdsWork() const {
+    return viewModel_->holdsWork();
+}
+
 } // namespace brenlo_app

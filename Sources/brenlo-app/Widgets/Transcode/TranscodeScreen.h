@@ -22,6 +22,8 @@ public:
     TranscodeScreen(AppContext context, TranscodeViewModel::Engine engine,
                     QWidget* parent = nullptr);
 
+    bool holdsWork() const override;
+
 private:
     void refresh();
 

@@ -49,4 +49,8 @@ void TranscriptScreen::refresh() {
     setTopBarShown(viewModel_->stage() == Stage::finished);
 }
 
+bool TranscriptScreen::holdsWork() const {
+    return viewModel_->holdsWork();
+}
+
 } // namespace brenlo_app

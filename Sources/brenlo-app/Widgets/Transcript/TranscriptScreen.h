@@ -19,6 +19,8 @@ public:
     TranscriptScreen(AppContext context, TranscriptViewModel::Engine engine,
                      QWidget* parent = nullptr);
 
+    bool holdsWork() const override;
+
 private:
     void refresh();
 

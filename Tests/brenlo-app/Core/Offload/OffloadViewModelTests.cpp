@@ -492,6 +492,49 @@ TEST_F(OffloadViewModelTest, NoNewOffloadWhileAnEraseRunsAndItsStatusStaysWithIt
                           false}));
 }
 
+TEST_F(OffloadViewModelTest, KeepsItsScreenWhileWorkRunsOrAResultIsShownAndAsksBeforeQuitting) {
+    const auto card = makeCard(root / "A001");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    OffloadViewModel::Engine engine;
+    engine.formatter = DITKit::CardFormatter(FakeCardVolume::drivesOnly(root.path(), card));
+    engine.offload = [released](const DITKit::OffloadRequest& request, std::function<bool()>,
+                                const DITKit::OffloadEngine::ProgressCallback& progress) {
+        released.wait();
+        return OffloadViewModel::Engine::runOffload(
+            request, [] { return false; }, progress);
+    };
+    OffloadViewModel viewModel(context(), engine);
+    const auto expect = [&](const char* state, bool holdsWork, std::optional<QString> question) {
+        EXPECT_EQ(viewModel.holdsWork(), holdsWork) << state;
+        EXPECT_EQ(viewModel.quitQuestion(), question) << state;
+    };
+    expect("a new one", false, std::nullopt);
+
+    platform.answerNextChooser({card});
+    viewModel.chooseSource();
+    expect("scanning", true, std::nullopt);
+    // Idle once the scan's last event is in.
+    ASSERT_TRUE(waitUntil([&] { return !viewModel.holdsWork(); }));
+    expect("a card chosen", false, std::nullopt);
+
+    addDrives(viewModel, {root / "Shuttle A", root / "Shuttle B"});
+    viewModel.start();
+    expect("running", true, QString("An offload is running. Stop it and quit?"));
+    release.set_value();
+    ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::finished; }));
+    ASSERT_TRUE(viewModel.gate() && viewModel.gate()->eligible);
+    expect("its result shown", true, std::nullopt);
+
+    viewModel.formatCard();
+    ASSERT_TRUE(viewModel.isFormatting());
+    expect("erasing", true, QString("The card is being erased. Quit once the erase has ended?"));
+    ASSERT_TRUE(waitUntil([&] { return !viewModel.isFormatting(); }));
+    viewModel.reset();
+    ASSERT_TRUE(waitUntil([&] { return !viewModel.holdsWork(); }));
+    expect("new offload", false, std::nullopt);
+}
+
 TEST_F(OffloadViewModelTest, TheEraseLayerIsAskedBeforeTheEraseIsOffered) {
     // A plain folder: the gate lets it be erased, the erase layer does not.
     const auto folder = makeCard(root / "A001");

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <future>
 #include <mutex>
+#include <thread>
 
 namespace brenlo_app {
 namespace {
@@ -266,6 +267,64 @@ TEST_F(RecoverViewModelTest, WhileRepairsRunNoOtherRunStarts) {
     EXPECT_EQ(repairs, 2);
     EXPECT_EQ(extractions, 0);
     EXPECT_TRUE(viewModel.canCarve());
+}
+
+TEST_F(RecoverViewModelTest, QuittingAsksFirstAndStopsARepairOrACarveBeforeItsNextClip) {
+    struct Case {
+        const char* run;
+        QString question;
+    };
+    for (const auto& row : {Case{"repair", "A repair is running. Stop it and quit?"},
+                            Case{"carve", "A carve is running. Stop it and quit?"}}) {
+        SCOPED_TRACE(row.run);
+        BackgroundTasks runs;
+        Gate gate;
+        std::atomic<int> written = 0;
+        const auto held = [&](const fs::path& source) {
+            ++written;
+            gate.wait();
+            return RepairOutcome{source, std::nullopt, true, row.run, ""};
+        };
+        RecoverViewModel::Engine engine;
+        engine.scan = [](const fs::path&) {
+            return damagedScan(3);
+        };
+        engine.repair = [&](const ClipReport& clip, const auto&, const fs::path&) {
+            return held(clip.url);
+        };
+        engine.scanImage = [](const fs::path&, const auto&) {
+            return std::vector<Finding>(3, Finding{DITKit::FindingKind::movie, 0, 10, true});
+        };
+        engine.extract = [&](const Finding&, const fs::path& image, const fs::path&, const auto&,
+                             int) {
+            return held(image);
+        };
+        RecoverViewModel viewModel(AppContext{platform, runs}, engine);
+        choose(&RecoverViewModel::chooseOutput, viewModel, root / "out");
+        EXPECT_EQ(viewModel.quitQuestion(), std::nullopt);
+        if (row.run == std::string("repair")) {
+            fs::create_directories(root / "card");
+            choose(&RecoverViewModel::chooseCard, viewModel, root / "card");
+            viewModel.runScan();
+            ASSERT_TRUE(waitUntil([&] { return viewModel.stage() == Stage::results; }));
+            viewModel.runRepair();
+        } else {
+            choose(&RecoverViewModel::chooseImage, viewModel, root / "card.img");
+            viewModel.scanImage();
+            ASSERT_TRUE(waitUntil([&] { return viewModel.carveStage() == CarveStage::found; }));
+            viewModel.extractAll();
+        }
+        EXPECT_EQ(viewModel.quitQuestion(), row.question);
+        EXPECT_TRUE(viewModel.holdsWork());
+        ASSERT_TRUE(waitUntil([&] { return written == 1; }));
+
+        // Quitting: the clip in hand is finished, and no other is begun.
+        auto quitting = std::async(std::launch::async, [&] { return runs.finishAll(10s); });
+        std::this_thread::sleep_for(50ms);
+        gate.open();
+        EXPECT_TRUE(quitting.get());
+        EXPECT_EQ(written, 1);
+    }
 }
 
 TEST_F(RecoverViewModelTest, AnImageScanOfAnotherImageNeverLandsOnTheImageNowChosen) {
