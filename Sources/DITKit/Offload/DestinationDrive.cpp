@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <memory>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
@@ -121,6 +122,22 @@ DestinationDrive::DestinationDrive(std::filesystem::path destination, const std:
     }
     reelFolders_.insert(reelFolder_);
     copyFolders_.insert("");
+}
+
+void DestinationDrive::claim() {
+    reelLock_.reset(::open(reelFolder_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!reelLock_) {
+        throw OffloadError::destinationNotWritable(destination_);
+    }
+    while (::flock(reelLock_.get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) {
+            continue;
+        }
+        if (errno == EWOULDBLOCK) {
+            throw OffloadError::reelInUse(reelFolder_);
+        }
+        throw OffloadError::destinationNotWritable(destination_);
+    }
     if (foldsLetterCase(reelFolder_)) {
         names_ = NameComparison::ignoringLetterCase();
     }

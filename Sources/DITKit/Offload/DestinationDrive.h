@@ -61,6 +61,13 @@ public:
     /// reel folder cannot be made on its drive.
     DestinationDrive(std::filesystem::path destination, const std::string& reelName);
 
+    /// Takes the reel folder for this run: an exclusive lock on it, held as
+    /// long as this object, that another run into it (of this process or
+    /// another) cannot take; then learns how the drive compares names and
+    /// how to reach it for read-backs. Throws OffloadError::reelInUse when
+    /// another run holds it, destinationNotWritable when it cannot be locked.
+    void claim();
+
     const std::filesystem::path& destination() const noexcept { return destination_; }
     const std::filesystem::path& reelFolder() const noexcept { return reelFolder_; }
     dev_t device() const noexcept { return readBack_.device(); }
@@ -107,6 +114,8 @@ private:
     /// The copies' parent folders made or found so far, relative to the reel folder.
     std::unordered_set<std::string> copyFolders_;
     std::optional<std::string> lost_;
+    /// The reel folder, open and locked while the run lasts.
+    FileDescriptor reelLock_;
 };
 
 } // namespace DITKit

@@ -1,6 +1,7 @@
 #include "DITKit/Offload/HashListStep.h"
 
 #include "DITKit/Models/DITKitVersion.h"
+#include "DITKit/Offload/FilesNotOnCard.h"
 #include "DITKit/Offload/OffloadError.h"
 #include "DITKit/Reports/MHLWriter.h"
 #include "DITKit/Support/PathText.h"
@@ -22,6 +23,10 @@ DestinationOutcome finishDestination(const DestinationDrive& drive, const Offloa
         outcome.problem = OffloadError::flushFailed(drive.destination(), error.what()).what();
         return outcome;
     }
+    const auto notOnCard = filesNotOnCard(drive.reelFolder(), result.files,
+                                          MHLWriter::fileName(result.request.reelName));
+    outcome.filesNotOnCard = notOnCard.count;
+    outcome.firstFilesNotOnCard = notOnCard.first;
     try {
         const MHLWriter writer{"corvessa", std::string(DITKitVersion)};
         const auto list = writer.write(result, drive.reelFolder());
@@ -31,6 +36,11 @@ DestinationOutcome finishDestination(const DestinationDrive& drive, const Offloa
             return outcome;
         }
         outcome.hashList = list;
+        if (const auto shared = MHLWriter::sharedNames(result); shared.files > 0) {
+            outcome.problem =
+                OffloadError::hashListNamesAlike(drive.destination(), shared.names, shared.files)
+                    .what();
+        }
     } catch (const std::exception& error) {
         // One unwritable hash list must not cost the others or the result.
         outcome.problem = "No hash list was written to " + plainPathText(drive.destination()) +

@@ -204,7 +204,7 @@ private:
             const DestinationDrive& drive = copying.drives[k];
             if (!drive.lost() && !drive.hasFolderFor(relativePath) &&
                 copying.card.encloses((drive.reelFolder() / relativePath).parent_path())) {
-                throw OffloadError::destinationNotWritable(request_.destinations[k]);
+                throw OffloadError::destinationOnCard(request_.destinations[k]);
             }
         }
         std::vector<MadeCopy> copies;
@@ -224,7 +224,7 @@ private:
                 for (const auto& copy : copies) {
                     ::unlink(copy.path.c_str());
                 }
-                throw OffloadError::destinationNotWritable(request_.destinations[k]);
+                throw OffloadError::destinationOnCard(request_.destinations[k]);
             }
             if (made.collidesWith) {
                 results[k] = DestinationResult::failed(

@@ -1,6 +1,7 @@
 #include "DITKit/Offload/OffloadError.h"
 
 #include "DITKit/Support/PathText.h"
+#include "DITKit/Support/TextJoin.h"
 
 namespace DITKit {
 
@@ -65,6 +66,17 @@ OffloadError OffloadError::reelAlreadyOffloaded(const std::filesystem::path& des
                             ": remove its reel folder there or choose another reel name.");
 }
 
+OffloadError OffloadError::destinationOnCard(const std::filesystem::path& destination) {
+    return OffloadError(Case::destinationOnCard,
+                        "Destination " + plainPathText(destination) +
+                            " is on the card being offloaded: pick a backup drive.");
+}
+
+OffloadError OffloadError::reelInUse(const std::filesystem::path& reelFolder) {
+    return OffloadError(Case::reelInUse,
+                        "An offload into " + plainPathText(reelFolder) + " is already running.");
+}
+
 OffloadError OffloadError::duplicateDestination(const std::filesystem::path& destination) {
     return OffloadError(Case::duplicateDestination,
                         "Destination is the same folder as another destination: " +
@@ -97,6 +109,16 @@ OffloadError OffloadError::nameCollision(const std::filesystem::path& copy,
 OffloadError OffloadError::changedWhileCopied(const std::string& relativePath) {
     return OffloadError(Case::changedWhileCopied,
                         relativePath + " changed while being copied: offload the card again.");
+}
+
+OffloadError OffloadError::hashListNamesAlike(const std::filesystem::path& destination,
+                                              const std::vector<std::string>& writtenNames,
+                                              std::size_t files) {
+    return OffloadError(Case::hashListNamesAlike,
+                        "The hash list on " + plainPathText(destination) + " leaves out " +
+                            std::to_string(files) + " files whose names it would write alike (" +
+                            joined(writtenNames, ", ") +
+                            "): it could not tell them apart, so check their copies by hand.");
 }
 
 OffloadError OffloadError::flushFailed(const std::filesystem::path& destination,

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace DITKit {
 
@@ -21,7 +22,10 @@ enum class OffloadErrorCase {
     driveGone,
     nameCollision,
     changedWhileCopied,
-    flushFailed
+    flushFailed,
+    destinationOnCard,
+    reelInUse,
+    hashListNamesAlike
 };
 
 /// The offload's errors. Each case carries its user-facing text as what().
@@ -47,6 +51,12 @@ public:
     /// mark of a finished offload, which is never overwritten.
     static OffloadError reelAlreadyOffloaded(const std::filesystem::path& destination,
                                              const std::string& reelName);
+    /// A destination whose reel folder, or a folder below it, lies on the
+    /// card: its copies would replace the card's own files.
+    static OffloadError destinationOnCard(const std::filesystem::path& destination);
+    /// Another run (of this process or another) is writing into the reel
+    /// folder: two runs there would replace each other's copies.
+    static OffloadError reelInUse(const std::filesystem::path& reelFolder);
     /// Two destinations whose reel folders are one folder would count one
     /// copy as two verified copies.
     static OffloadError duplicateDestination(const std::filesystem::path& destination);
@@ -68,6 +78,12 @@ public:
     /// The source file's bytes, size or modification time changed between
     /// the scan and the end of its copy.
     static OffloadError changedWhileCopied(const std::string& relativePath);
+    /// Card files whose names the hash list would write alike (a name XML
+    /// cannot carry, in percent form, reads like another's): the list on the
+    /// destination leaves them out, as it could not tell them apart.
+    static OffloadError hashListNamesAlike(const std::filesystem::path& destination,
+                                           const std::vector<std::string>& writtenNames,
+                                           std::size_t files);
     /// The destination's drive did not take what was written to it when it
     /// was flushed before its hash list (EIO, the drive gone).
     static OffloadError flushFailed(const std::filesystem::path& destination,

@@ -33,15 +33,18 @@ std::vector<DestinationDrive> prepareDestinations(const OffloadRequest& request,
                                                   SourceGuard& card) {
     for (const auto& destination : request.destinations) {
         if (card.encloses(destination / request.reelName)) {
-            throw OffloadError::destinationNotWritable(destination);
+            throw OffloadError::destinationOnCard(destination);
         }
     }
     const std::string hashList = MHLWriter::fileName(request.reelName);
-    for (const auto& destination : request.destinations) {
-        if (somethingStandsAt(destination / request.reelName / hashList)) {
-            throw OffloadError::reelAlreadyOffloaded(destination, request.reelName);
+    const auto refuseAFinishedOffload = [&] {
+        for (const auto& destination : request.destinations) {
+            if (somethingStandsAt(destination / request.reelName / hashList)) {
+                throw OffloadError::reelAlreadyOffloaded(destination, request.reelName);
+            }
         }
-    }
+    };
+    refuseAFinishedOffload();
     std::vector<DestinationDrive> drives;
     drives.reserve(request.destinations.size());
     for (const auto& destination : request.destinations) {
@@ -54,6 +57,11 @@ std::vector<DestinationDrive> prepareDestinations(const OffloadRequest& request,
             }
         }
     }
+    for (auto& drive : drives) {
+        drive.claim();
+    }
+    // A run that held a reel folder until now may have finished it.
+    refuseAFinishedOffload();
     return drives;
 }
 

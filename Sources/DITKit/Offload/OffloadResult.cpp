@@ -1,6 +1,7 @@
 #include "DITKit/Offload/OffloadResult.h"
 
 #include "DITKit/Support/PathText.h"
+#include "DITKit/Support/TextJoin.h"
 
 namespace DITKit {
 namespace {
@@ -61,6 +62,25 @@ OffloadVerdict OffloadResult::verdict() const {
         }
     }
     return verdict;
+}
+
+std::vector<std::string> OffloadResult::reelFolderNotes() const {
+    std::vector<std::string> notes;
+    for (const auto& outcome : destinationOutcomes) {
+        if (outcome.filesNotOnCard == 0) {
+            continue;
+        }
+        std::string note = "The reel folder on " + plainPathText(outcome.destination) + " holds " +
+                           std::to_string(outcome.filesNotOnCard) +
+                           (outcome.filesNotOnCard == 1 ? " file that is" : " files that are") +
+                           " not on this card: " + joined(outcome.firstFilesNotOnCard, ", ");
+        const auto named = outcome.firstFilesNotOnCard.size();
+        if (outcome.filesNotOnCard > named) {
+            note += " and " + std::to_string(outcome.filesNotOnCard - named) + " more";
+        }
+        notes.push_back(note + ".");
+    }
+    return notes;
 }
 
 } // namespace DITKit

@@ -74,6 +74,13 @@ struct FileVerification {
 
 /// What one destination holds at the end of a run, beyond its copies.
 struct DestinationOutcome {
+    DestinationOutcome() = default;
+    DestinationOutcome(std::filesystem::path destination_,
+                       std::optional<std::filesystem::path> hashList_,
+                       std::optional<std::string> problem_)
+        : destination(std::move(destination_)), hashList(std::move(hashList_)),
+          problem(std::move(problem_)) {}
+
     /// The destination folder exactly as the request names it.
     std::filesystem::path destination;
     /// The hash list written into its reel folder; absent when it could not be.
@@ -82,6 +89,11 @@ struct DestinationOutcome {
     /// left, its hash list or its folders could not be written and flushed),
     /// as a sentence that names it; absent when nothing went wrong there.
     std::optional<std::string> problem;
+    /// The files in its reel folder that are not on this card (the hash list
+    /// aside), left there by an earlier offload of another card under this
+    /// reel name: how many, and the first few of them by relative path.
+    std::size_t filesNotOnCard = 0;
+    std::vector<std::string> firstFilesNotOnCard;
 
     friend bool operator==(const DestinationOutcome&, const DestinationOutcome&) = default;
 };
@@ -140,6 +152,12 @@ struct OffloadResult {
 
     /// Whether the card is backed up, and on which destinations.
     OffloadVerdict verdict() const;
+
+    /// Per destination whose reel folder holds files that are not on this
+    /// card, in request order, the sentence that says so and names the
+    /// first few. They do not make the card less backed up, but the reel
+    /// folder is not this card alone.
+    std::vector<std::string> reelFolderNotes() const;
 
     /// Where the copy of `file` on destination `destination` (its index in
     /// the request) was written: destination / reel name / relative path.

@@ -3,6 +3,9 @@
 #include "DITKit/Support/FileWriting.h"
 #include "DITKit/Support/XMLText.h"
 
+#include <algorithm>
+#include <unordered_map>
+
 namespace DITKit {
 namespace {
 
@@ -44,6 +47,40 @@ std::string MHLWriter::fileName(std::string_view reelName) {
 
 namespace {
 
+/// For each written name that two or more files would share, their indexes
+/// in order. Only a name in percent form can read like another, so only
+/// those are kept while the rest is looked up.
+std::vector<std::vector<std::size_t>> filesSharingNames(const OffloadResult& result) {
+    std::unordered_map<std::string, std::vector<std::size_t>> percentForms;
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        const auto& path = result.files[index].file.relativePath;
+        if (!xmlCanCarry(path)) {
+            percentForms[xmlText(path)].push_back(index);
+        }
+    }
+    if (percentForms.empty()) {
+        return {};
+    }
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        const auto& path = result.files[index].file.relativePath;
+        if (xmlCanCarry(path)) {
+            const auto found = percentForms.find(xmlText(path));
+            if (found != percentForms.end()) {
+                found->second.push_back(index);
+            }
+        }
+    }
+    std::vector<std::vector<std::size_t>> shared;
+    for (auto& [name, indexes] : percentForms) {
+        if (indexes.size() > 1) {
+            std::sort(indexes.begin(), indexes.end());
+            shared.push_back(std::move(indexes));
+        }
+    }
+    std::sort(shared.begin(), shared.end());
+    return shared;
+}
+
 /// Builds the list line by line and hands it to `put` in pieces of about
 /// 1 MiB: a card of a million frames makes a list of some hundred MB.
 void produceList(const MHLWriter& writer, const OffloadResult& result, const UserIdentity& creator,
@@ -66,7 +103,17 @@ void produceList(const MHLWriter& writer, const OffloadResult& result, const Use
     appendLine(out, 4, element("startdate", iso8601Text(result.startedAt)));
     appendLine(out, 4, element("finishdate", iso8601Text(result.finishedAt)));
     appendLine(out, 2, "</creatorinfo>");
-    for (const auto& verification : result.files) {
+    std::vector<bool> leftOut(result.files.size(), false);
+    for (const auto& indexes : filesSharingNames(result)) {
+        for (const auto index : indexes) {
+            leftOut[index] = true;
+        }
+    }
+    for (std::size_t index = 0; index < result.files.size(); ++index) {
+        if (leftOut[index]) {
+            continue;
+        }
+        const auto& verification = result.files[index];
         const auto& file = verification.file;
         appendLine(out, 2, "<hash>");
         appendLine(out, 4, element("file", xmlText(file.relativePath)));
@@ -88,6 +135,15 @@ void produceList(const MHLWriter& writer, const OffloadResult& result, const Use
 }
 
 } // namespace
+
+MHLWriter::SharedNames MHLWriter::sharedNames(const OffloadResult& result) {
+    SharedNames shared;
+    for (const auto& indexes : filesSharingNames(result)) {
+        shared.names.push_back(xmlText(result.files[indexes.front()].file.relativePath));
+        shared.files += indexes.size();
+    }
+    return shared;
+}
 
 std::string MHLWriter::text(const OffloadResult& result, const UserIdentity& creator,
                             Timestamp hashDate) const {

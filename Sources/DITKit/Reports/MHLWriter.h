@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace DITKit {
 
@@ -19,7 +20,9 @@ namespace DITKit {
 /// is written in its percent form: each such byte as "%" and two upper-case
 /// hex digits, and each "%" of that name as "%25". Names that need no
 /// percent form are written as they are, so every other file verifies in
-/// other tools.
+/// other tools. So a name in percent form can read like another card
+/// file's own name ("a\x01.mov" and "a%01.mov" both as "a%01.mov"): such
+/// entries are left out of the list, which could not tell them apart.
 struct MHLWriter {
     std::string toolName;
     std::string toolVersion;
@@ -39,6 +42,15 @@ struct MHLWriter {
 
     /// The reel name with every "/" replaced by "_", followed by ".mhl".
     static std::string fileName(std::string_view reelName);
+
+    /// The names under which the list would write two or more of the
+    /// result's files, each once, in the order of their first file; and how
+    /// many files they are. None of those files is in the list.
+    struct SharedNames {
+        std::vector<std::string> names;
+        std::size_t files = 0;
+    };
+    static SharedNames sharedNames(const OffloadResult& result);
 };
 
 } // namespace DITKit

@@ -59,7 +59,7 @@ std::unique_ptr<LoopMount> LoopMount::make(const std::filesystem::path& workFold
 
 bool LoopMount::unmount() {
     std::string ignored;
-    mounted_ = mounted_ && !runQuietly("/usr/bin/umount", {mountPoint_.string()}, ignored);
+    mounted_ = mounted_ && !runQuietly("/usr/bin/umount", {"-l", mountPoint_.string()}, ignored);
     return !mounted_;
 }
 

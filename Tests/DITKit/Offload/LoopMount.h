@@ -22,8 +22,9 @@ public:
     const std::filesystem::path& image() const noexcept { return image_; }
     const std::filesystem::path& mountPoint() const noexcept { return mountPoint_; }
 
-    /// Unmounts now, as a user pulling the drive would; the mount point stays
-    /// as an empty folder of the disk below. False when it failed.
+    /// Unmounts now, as a user pulling the drive would: at once, whatever is
+    /// open on it (a lazy unmount); the mount point stays as an empty folder
+    /// of the disk below. False when it failed.
     bool unmount();
     /// Mounts the file system again read-only, as the kernel does after errors.
     bool remountReadOnly();

@@ -8,7 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <future>
 #include <map>
+#include <optional>
+#include <thread>
 
 using namespace DITKit;
 using OffloadTesting::OffloadEngineTest;
@@ -78,9 +82,10 @@ TEST_F(OffloadEngineTest, NeverWritesOntoTheCard) {
         const auto destination = c.destination(*this);
 
         const auto error = runFailing(request({backup(2), destination}, c.reelName));
-        EXPECT_EQ(error.kind(), OffloadError::Case::destinationNotWritable);
+        EXPECT_EQ(error.kind(), OffloadError::Case::destinationOnCard);
         EXPECT_EQ(std::string(error.what()),
-                  "Destination is not writable: " + destination.string());
+                  "Destination " + destination.string() +
+                      " is on the card being offloaded: pick a backup drive.");
         EXPECT_EQ(contentsOf(card()), before);
         EXPECT_FALSE(std::filesystem::exists(backup(2) / c.reelName / "A/clip.mov"))
             << "refused before any copy";
@@ -163,5 +168,104 @@ TEST_F(OffloadEngineTest, RefusesTwoDestinationsThatAreOneFolder) {
         EXPECT_EQ(std::string(error.what()),
                   "Destination is the same folder as another destination: " + shown);
         EXPECT_FALSE(std::filesystem::exists(backup(1) / "A001/clip.mov"));
+    }
+}
+
+// Two runs into one reel folder would replace each other's copies, and both
+// would call theirs verified.
+TEST_F(OffloadEngineTest, RefusesASecondRunIntoAReelFolderThatARunIsWriting) {
+    writeFile(card() / "clip.mov", "frames");
+    std::promise<void> firstIsWriting;
+    std::promise<void> othersHaveTried;
+    std::shared_future<void> othersTried = othersHaveTried.get_future().share();
+    std::optional<OffloadResult> firstResult;
+    std::thread first([&] {
+        firstResult = OffloadEngine(4096, [] {
+                          return false;
+                      }).run(request({backup(1)}), [&](const OffloadProgress& progress) {
+            if (progress.phase == OffloadProgress::Phase::copying) {
+                firstIsWriting.set_value();
+                othersTried.wait();
+            }
+        });
+    });
+    firstIsWriting.get_future().wait();
+    const std::string refusal =
+        "An offload into " + (backup(1) / "A001").string() + " is already running.";
+
+    const auto inThisProcess = runFailing(request({backup(2), backup(1)}));
+    EXPECT_EQ(inThisProcess.kind(), OffloadError::Case::reelInUse);
+    EXPECT_EQ(std::string(inThisProcess.what()), refusal);
+    const auto inAnotherProcess = TestSupport::inChildProcess([&]() -> std::string {
+        try {
+            OffloadEngine(4096, [] { return false; }).run(request({backup(1)}), {});
+            return "returned";
+        } catch (const std::exception& error) {
+            return error.what();
+        }
+    });
+    EXPECT_EQ(inAnotherProcess, refusal);
+
+    othersHaveTried.set_value();
+    first.join();
+    ASSERT_TRUE(firstResult);
+    EXPECT_TRUE(firstResult->verdict().verified());
+    EXPECT_EQ(readFile(backup(1) / "A001/clip.mov"), "frames");
+    EXPECT_FALSE(std::filesystem::exists(backup(2) / "A001/clip.mov"));
+    // Once it is done, the reel folder is a finished offload.
+    EXPECT_EQ(runFailing(request({backup(1)})).kind(), OffloadError::Case::reelAlreadyOffloaded);
+}
+
+// An offload of another card that was interrupted under the same reel name
+// leaves its files in the reel folder: the result says so.
+TEST_F(OffloadEngineTest, NamesTheFilesInTheReelFolderThatAreNotOnThisCard) {
+    writeFile(card() / "C0001.mov", "this card");
+    writeFile(card() / "CLIPS/C0002.mov", "this card too");
+    const std::vector<std::string> leftovers{"C9001.mov", "CLIPS/C9002.mov", "C9003.mov",
+                                             "OTHER/C9004.mov"};
+    for (const auto& name : leftovers) {
+        writeFile(backup(1) / "A001" / name, "another card");
+    }
+    writeFile(backup(1) / "A001/C0001.mov", "another card's file of a name on this one");
+    writeFile(backup(1) / "A001/.DS_Store", "the desktop's own");
+
+    const auto result = run(request({backup(1), backup(2)}));
+
+    EXPECT_TRUE(result.verdict().verified()) << "this card's copies are all there";
+    const auto& outcome = result.destinationOutcomes[0];
+    EXPECT_EQ(outcome.filesNotOnCard, 4u);
+    ASSERT_EQ(outcome.firstFilesNotOnCard.size(), 3u);
+    for (const auto& named : outcome.firstFilesNotOnCard) {
+        EXPECT_NE(std::find(leftovers.begin(), leftovers.end(), named), leftovers.end()) << named;
+    }
+    EXPECT_EQ(result.destinationOutcomes[1].filesNotOnCard, 0u);
+    EXPECT_EQ(result.reelFolderNotes(),
+              std::vector<std::string>{
+                  "The reel folder on " + backup(1).string() +
+                  " holds 4 files that are not on this card: " + outcome.firstFilesNotOnCard[0] +
+                  ", " + outcome.firstFilesNotOnCard[1] + ", " + outcome.firstFilesNotOnCard[2] +
+                  " and 1 more."});
+}
+
+// A name that XML cannot carry is written in percent form, and may then read
+// like another file's name: the list leaves both out, and says so.
+TEST_F(OffloadEngineTest, FilesThatTheHashListCannotTellApartAreAProblemOfEveryList) {
+    writeFile(card() / "a\x01.mov", "one");
+    writeFile(card() / "a%01.mov", "two");
+    writeFile(card() / "b.mov", "three");
+
+    const auto result = run(request({backup(1), backup(2)}));
+
+    EXPECT_TRUE(result.allVerified()) << "every copy is there";
+    EXPECT_FALSE(result.verdict().verified());
+    for (int k = 1; k <= 2; ++k) {
+        const auto& outcome = result.destinationOutcomes[static_cast<std::size_t>(k - 1)];
+        EXPECT_EQ(outcome.problem, "The hash list on " + backup(k).string() +
+                                       " leaves out 2 files whose names it would write alike "
+                                       "(a%01.mov): it could not tell them apart, so check "
+                                       "their copies by hand.");
+        const auto list = readFile(backup(k) / "A001/A001.mhl");
+        EXPECT_EQ(list.find("<file>a%01.mov</file>"), std::string::npos);
+        EXPECT_NE(list.find("<file>b.mov</file>"), std::string::npos);
     }
 }

@@ -237,3 +237,23 @@ TEST(MHLWriter, OffloadHashListsVerifyWithXxhsum) {
         }
     }
 }
+
+// A name in percent form can read like another card file's own name: the
+// list then leaves both out rather than carry two entries under one name.
+TEST(MHLWriter, LeavesOutTheFilesWhoseNamesItWouldWriteAlike) {
+    const auto result = resultWith(
+        {entry("a\x01.mov", 1, std::nullopt, "01"), entry("b.mov", 1, std::nullopt, "02"),
+         entry("a%01.mov", 1, std::nullopt, "03"), entry("c\x02.mov", 1, std::nullopt, "04"),
+         entry("c%2502.mov", 1, std::nullopt, "05")});
+    const auto text = MHLWriter{"corvessa", "0.1.0"}.text(result, creator, hashDate);
+    EXPECT_EQ(text.find("<file>a%01.mov</file>"), std::string::npos);
+    EXPECT_NE(text.find("<file>b.mov</file>"), std::string::npos);
+    // "%" of a name in percent form is "%25": these two stay apart.
+    EXPECT_NE(text.find("<file>c%02.mov</file>"), std::string::npos);
+    EXPECT_NE(text.find("<file>c%2502.mov</file>"), std::string::npos);
+    const auto shared = MHLWriter::sharedNames(result);
+    EXPECT_EQ(shared.names, std::vector<std::string>{"a%01.mov"});
+    EXPECT_EQ(shared.files, 2u);
+    EXPECT_EQ(MHLWriter::sharedNames(resultWith({entry("b.mov", 1, std::nullopt, "02")})).files,
+              0u);
+}
