@@ -49,6 +49,9 @@ Report Report::offload(const OffloadResult& result, const std::optional<std::str
     if (!verdict.destinationProblems.empty()) {
         summary.emplace_back("Backup problems", joined(verdict.destinationProblems, " "));
     }
+    if (const auto notes = result.reelFolderNotes(); !notes.empty()) {
+        summary.emplace_back("Not on this card", joined(notes, " "));
+    }
     summary.emplace_back("Started", localDateTimeText(result.startedAt));
     summary.emplace_back("Finished", localDateTimeText(result.finishedAt));
     summary.emplace_back("Operator",

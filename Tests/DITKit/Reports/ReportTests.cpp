@@ -198,6 +198,19 @@ TEST(OffloadReport, IsNotVerifiedWhereTheCardIsNotBackedUpAndSaysWhy) {
     }
 }
 
+// A reel folder that holds another card's files is named, whatever the verdict.
+TEST(OffloadReport, NamesTheFilesOfAReelFolderThatAreNotOnThisCard) {
+    auto result = twoFilesThreeCopies();
+    EXPECT_EQ(valueOf(Report::offload(result, std::nullopt, std::nullopt), "Not on this card"),
+              std::nullopt);
+    result.destinationOutcomes[1].filesNotOnCard = 5;
+    result.destinationOutcomes[1].firstFilesNotOnCard = {"B001C001.mxf", "B001C002.mxf",
+                                                         "Clips/B001C003.mxf"};
+    EXPECT_EQ(valueOf(Report::offload(result, std::nullopt, std::nullopt), "Not on this card"),
+              "The reel folder on /mnt/raid holds 5 files that are not on this card: "
+              "B001C001.mxf, B001C002.mxf, Clips/B001C003.mxf and 2 more.");
+}
+
 TEST(OffloadReport, EmptyRunIsNotVerifiedAndAnEmptyProjectStillShows) {
     OffloadResult result;
     result.request = {"/media/card", {}, HashAlgorithm::sha256, "B002"};

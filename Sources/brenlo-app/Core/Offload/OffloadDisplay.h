@@ -62,6 +62,8 @@ struct VerificationDisplay {
     QStringList unreadableFolders;
     /// Destinations that do not count as backups, and why.
     QStringList backupProblems;
+    /// Reel folders that hold files not on this card, one sentence each.
+    QStringList reelFolderNotes;
     std::optional<StatusLine> reportStatus;
 };
 

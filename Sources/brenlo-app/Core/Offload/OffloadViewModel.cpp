@@ -146,6 +146,9 @@ ResultDisplay OffloadViewModel::resultDisplay() const {
     for (const auto& problem : verdict.destinationProblems) {
         verification.backupProblems << QString::fromStdString(problem);
     }
+    for (const auto& note : result_->reelFolderNotes()) {
+        verification.reelFolderNotes << QString::fromStdString(note);
+    }
     verification.reportStatus = reportStatus_;
     display.verification = std::move(verification);
     display.erase = eraseDisplay();

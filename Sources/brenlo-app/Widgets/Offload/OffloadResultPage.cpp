@@ -68,6 +68,11 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     verification_->content()->addWidget(problemsHeading_);
     problemsList_ = listBox();
     verification_->content()->addLayout(problemsList_);
+    notesHeading_ = listHeading("Not on this card:");
+    notesHeading_->setObjectName("reelFolderNotesHeading");
+    verification_->content()->addWidget(notesHeading_);
+    notesList_ = listBox();
+    verification_->content()->addLayout(notesList_);
     auto* reportRow = new QHBoxLayout;
     reportRow->setContentsMargins(0, 4, 0, 0);
     reportStatus_ = plainLabel({}, FontRole::caption, ColorRole::secondary);
@@ -140,6 +145,8 @@ void OffloadResultPage::showVerification(const VerificationDisplay& verification
              "unreadableFolders");
     problemsHeading_->setVisible(!verification.backupProblems.isEmpty());
     showList(problemsList_, shownProblems_, verification.backupProblems, "backupProblems");
+    notesHeading_->setVisible(!verification.reelFolderNotes.isEmpty());
+    showList(notesList_, shownNotes_, verification.reelFolderNotes, "reelFolderNotes");
 
     const auto& reportStatus = verification.reportStatus;
     reportStatus_->setVisible(reportStatus.has_value());

@@ -56,6 +56,9 @@ private:
     QLabel* problemsHeading_;
     QVBoxLayout* problemsList_;
     QStringList shownProblems_;
+    QLabel* notesHeading_;
+    QVBoxLayout* notesList_;
+    QStringList shownNotes_;
     QLabel* reportStatus_;
     QPushButton* saveReport_;
     Card* erase_;

@@ -306,6 +306,14 @@ TEST_F(OffloadViewModelTest, AFailedRunShowsTheEngineTextAndNoResult) {
          [](const fs::path&, const fs::path& drive) {
              return std::string(DITKit::OffloadError::destinationNotWritable(drive).what());
          }},
+        {"the drive is a folder on the card",
+         [](const fs::path& card, const fs::path& drive) {
+             fs::remove(drive);
+             fs::create_directory_symlink(card, drive);
+         },
+         [](const fs::path&, const fs::path& drive) {
+             return std::string(DITKit::OffloadError::destinationOnCard(drive).what());
+         }},
         {"the reel is already on the drive",
          [](const fs::path&, const fs::path& drive) {
              TestSupport::writeFile(drive / "A001" / DITKit::MHLWriter::fileName("A001"),

@@ -326,5 +326,33 @@ TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
     EXPECT_EQ(copy.error, "Failed reading C0001.mov: could not open");
 }
 
+// An interrupted offload of another card under this reel name left its
+// files in one reel folder: the page names them, beside a verified result.
+TEST_F(OffloadResultTest, TheFilesOfAnotherCardInAReelFolderAreNamed) {
+    const auto card = root / "A001";
+    TestSupport::writeFile(card / "C0001.mov", "frames");
+    const auto first = fs::canonical(root.path()) / "Shuttle A";
+    const auto second = fs::canonical(root.path()) / "Shuttle B";
+    TestSupport::writeFile(first / "A001/C0099.mov", "another card's clip");
+    fs::create_directories(second);
+
+    auto screen = makeScreen(OffloadViewModel::Engine{});
+    chooseCard(*screen, card);
+    addDrive(*screen, first);
+    addDrive(*screen, second);
+    viewModelOf(*screen)->setReelName("A001");
+    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+
+    auto* page = resultPageOf(*screen);
+    EXPECT_EQ(child<Card>(*page, "verificationPanel")->title(), "All Files Verified");
+    EXPECT_TRUE(child<QLabel>(*page, "reelFolderNotesHeading")->isVisible());
+    EXPECT_EQ(child<QLabel>(*page, "reelFolderNotesHeading")->text(), "Not on this card:");
+    EXPECT_EQ(
+        linesOf(*page, "reelFolderNotes"),
+        QStringList{QString::fromStdString("The reel folder on " + first.string() +
+                                           " holds 1 file that is not on this card: C0099.mov.")});
+}
+
 } // namespace
 } // namespace brenlo_app
