@@ -2,6 +2,7 @@
 
 #include "brenlo-app/Core/Offload/OffloadViewModel.h"
 #include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/RowList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -56,8 +57,9 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     failedHeading_ = listHeading("Failed files:");
     failedHeading_->setObjectName("failedFilesHeading");
     verification_->content()->addWidget(failedHeading_);
-    failedList_ = listBox();
-    verification_->content()->addLayout(failedList_);
+    failedList_ = new RowList(FontRole::caption, 2);
+    failedList_->setObjectName("failedFiles");
+    verification_->content()->addWidget(failedList_);
     unreadableHeading_ = listHeading("Unreadable folders (not copied):");
     unreadableHeading_->setObjectName("unreadableFoldersHeading");
     verification_->content()->addWidget(unreadableHeading_);
@@ -139,7 +141,8 @@ void OffloadResultPage::showVerification(const VerificationDisplay& verification
         badges_[index]->setText(verification.badges.value(static_cast<qsizetype>(index)));
     }
     failedHeading_->setVisible(!verification.failedFiles.isEmpty());
-    showList(failedList_, shownFailed_, verification.failedFiles, "failedFiles");
+    failedList_->setVisible(!verification.failedFiles.isEmpty());
+    showFailedFiles(verification.failedFiles);
     unreadableHeading_->setVisible(!verification.unreadableFolders.isEmpty());
     showList(unreadableList_, shownUnreadable_, verification.unreadableFolders,
              "unreadableFolders");
@@ -167,6 +170,18 @@ void OffloadResultPage::showErase(const EraseDisplay& erase) {
     }
     lock_->setVisible(!erase.allowed);
     format_->setVisible(erase.allowed && !erase.status);
+}
+
+void OffloadResultPage::showFailedFiles(const QStringList& files) {
+    if (files == shownFailed_) {
+        return;
+    }
+    shownFailed_ = files;
+    failedList_->setRows(static_cast<int>(shownFailed_.size()), [this](int row) {
+        const DrawnLine line{{symbolPiece("xmark.circle.fill", FontRole::caption, ColorRole::red),
+                              textPiece(shownFailed_.at(row), FontRole::caption, ColorRole::red)}};
+        return DrawnRow{{line}};
+    });
 }
 
 void OffloadResultPage::showList(QVBoxLayout* list, QStringList& shown, const QStringList& items,

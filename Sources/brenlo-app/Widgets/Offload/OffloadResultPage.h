@@ -15,14 +15,16 @@ namespace brenlo_app {
 
 class Card;
 class OffloadViewModel;
+class RowList;
 class SymbolLabel;
 
 /// The Offload mode's last page: why the run failed, or what was copied and
 /// verified, the report button, and whether the card may now be erased. Its
 /// parts carry object names ("failureText", "verificationPanel",
-/// "checksumBadge", "gateReason", "formatButton", ...) for the tests; each
-/// line of a list is named after its list ("failedFiles",
-/// "unreadableFolders", "backupProblems").
+/// "checksumBadge", "gateReason", "formatButton", ...) for the tests: the
+/// failed files are the rows of the list "failedFiles", drawn by one view
+/// however many there are; each line of the other lists is named after its
+/// list ("unreadableFolders", "backupProblems").
 class OffloadResultPage : public PageColumn {
     Q_OBJECT
 
@@ -37,6 +39,7 @@ private:
     void refresh();
     void showVerification(const VerificationDisplay& verification);
     void showErase(const EraseDisplay& erase);
+    void showFailedFiles(const QStringList& files);
     /// Shows `items` in `list`, one label named `name` each.
     void showList(QVBoxLayout* list, QStringList& shown, const QStringList& items,
                   const char* name);
@@ -48,7 +51,7 @@ private:
     /// Files, size, drives and checksum.
     std::vector<SymbolLabel*> badges_;
     QLabel* failedHeading_;
-    QVBoxLayout* failedList_;
+    RowList* failedList_;
     QStringList shownFailed_;
     QLabel* unreadableHeading_;
     QVBoxLayout* unreadableList_;

@@ -2,6 +2,7 @@
 
 #include "brenlo-app/Core/Recover/RecoverTexts.h"
 #include "brenlo-app/Widgets/Components.h"
+#include "brenlo-app/Widgets/RowList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -134,15 +135,13 @@ void showRefusal(SymbolLabel* label, const std::optional<QString>& refusal) {
     label->setText(refusal.value_or(QString()));
 }
 
-QWidget* reportEntry(const ReportLine& line) {
-    auto* entry = new QWidget;
-    entry->setObjectName("reportLine");
+/// A scanned clip: its diagnosis symbol and name, its diagnosis at the right.
+DrawnRow reportRow(const ReportLine& line) {
     const auto look = lookOf(line.tone);
-    auto* glyph = new SymbolLabel(look.symbol, {}, FontRole::callout, look.color);
-    auto* name = plainLabel(line.name, FontRole::callout, ColorRole::primary);
-    auto* label = plainLabel(line.label, FontRole::caption, look.color);
-    entry->setLayout(row({glyph, name, label}, 2));
-    return entry;
+    const DrawnLine drawn{{symbolPiece(look.symbol, FontRole::callout, look.color),
+                           textPiece(line.name, FontRole::callout, ColorRole::primary)},
+                          {textPiece(line.label, FontRole::caption, look.color)}};
+    return {{drawn}};
 }
 
 } // namespace
@@ -188,8 +187,9 @@ void RecoverScreen::buildResults(PageColumn* page) {
     diagnosis_ = new Card("Diagnosis", "waveform.path.ecg", ColorRole::green);
     summary_ = statBadge({}, "doc.on.doc");
     diagnosis_->content()->addWidget(summary_);
-    reportRows_ = column(4);
-    diagnosis_->content()->addLayout(reportRows_);
+    reportRows_ = new RowList(FontRole::callout, 4);
+    reportRows_->setObjectName("reportLines");
+    diagnosis_->content()->addWidget(reportRows_);
     page->add(diagnosis_);
 
     repair_ = new Card("Repair", "wrench.and.screwdriver");
@@ -323,7 +323,11 @@ void RecoverScreen::refreshResults(const std::optional<DiagnosisDisplay>& diagno
     diagnosis_->setHeading("Diagnosis", "waveform.path.ecg",
                            diagnosis->anyDamaged ? ColorRole::orange : ColorRole::green);
     summary_->setText(diagnosis->summary);
-    showLines(reportRows_, shownReports_, diagnosis->reports, reportEntry);
+    if (diagnosis->reports != shownReports_) {
+        shownReports_ = diagnosis->reports;
+        reportRows_->setRows(static_cast<int>(shownReports_.size()),
+                             [this](int row) { return reportRow(shownReports_.at(row)); });
+    }
 
     referencePath_->setText(diagnosis->reference);
     referenceWarning_->setVisible(diagnosis->needsReference);

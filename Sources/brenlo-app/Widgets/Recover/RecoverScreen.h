@@ -13,6 +13,7 @@ namespace brenlo_app {
 class Card;
 class CodeBlock;
 class PathField;
+class RowList;
 class SymbolLabel;
 
 /// The Recover mode: one page with the damaged-clip road ("Damaged Card /
@@ -22,8 +23,9 @@ class SymbolLabel;
 /// model's display state. The view model, the screen's child, and the parts
 /// the tests reach carry object names ("viewModel", "scanForDamage",
 /// "repair", "scanImage", "carve", "carveStatus", "imagingSteps",
-/// "outputRefusal", "carveOutputRefusal", and
-/// "reportLine" and "outcomeLine" on each line of the lists).
+/// "outputRefusal", "carveOutputRefusal", "outcomeLine" on each line of the
+/// outcome lists, and "reportLines", the list of scanned clips, drawn by one
+/// view however many there are).
 class RecoverScreen : public ScreenFrame {
     Q_OBJECT
 
@@ -49,7 +51,7 @@ private:
 
     Card* diagnosis_;
     SymbolLabel* summary_;
-    QVBoxLayout* reportRows_;
+    RowList* reportRows_;
     std::vector<ReportLine> shownReports_;
     Card* repair_;
     PathField* referencePath_;

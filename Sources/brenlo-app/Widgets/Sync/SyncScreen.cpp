@@ -2,7 +2,7 @@
 
 #include "brenlo-app/Core/PathText.h"
 #include "brenlo-app/Widgets/Components.h"
-#include "brenlo-app/Widgets/Symbols.h"
+#include "brenlo-app/Widgets/RowList.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -76,49 +76,33 @@ void showOutcome(QLabel* label, const std::optional<StatusLine>& status, FontRol
 }
 
 /// One group: the camera line, the best match's line and the further
-/// takes, or the warning that no sound matched.
-QWidget* groupView(const SyncGroupLines& group) {
-    auto* view = named(new QWidget, "group");
-    auto* column = lines();
-    view->setLayout(column);
-
-    auto* camera = new QHBoxLayout;
-    camera->addWidget(plainLabel(Symbols::glyph("film"), FontRole::callout, ColorRole::accent));
-    auto* name = named(plainLabel(group.clipName, FontRole::callout, ColorRole::primary), "clip");
-    auto bold = name->font();
-    bold.setBold(true);
-    name->setFont(bold);
-    camera->addWidget(name);
-    camera->addWidget(named(
-        plainLabel(group.timecode, FontRole::monospacedCaption, ColorRole::secondary), "timecode"));
-    camera->addStretch(1);
-    column->addLayout(camera);
-
+/// takes, or the warning that no sound matched; a divider below.
+DrawnRow groupRow(const SyncGroupLines& group) {
+    DrawnRow row{{{{symbolPiece("film", FontRole::callout, ColorRole::accent),
+                    textPiece(group.clipName, FontRole::callout, ColorRole::primary, true),
+                    textPiece(group.timecode, FontRole::monospacedCaption, ColorRole::secondary)}}},
+                 true};
     if (group.best) {
         const auto& best = *group.best;
-        auto* match = new QHBoxLayout;
-        match->addWidget(
-            plainLabel(Symbols::glyph("waveform"), FontRole::callout, ColorRole::secondary));
-        match->addWidget(
-            named(plainLabel(best.soundName, FontRole::callout, ColorRole::primary), "sound"));
-        match->addWidget(
-            named(plainLabel(best.metaLine, FontRole::caption, ColorRole::secondary), "metaLine"),
-            1);
-        match->addWidget(named(plainLabel(best.coverage, FontRole::monospacedCaption,
-                                          best.wellCovered ? ColorRole::green : ColorRole::orange),
-                               "coverage"));
-        column->addLayout(match);
+        row.lines.push_back({{symbolPiece("waveform", FontRole::callout, ColorRole::secondary),
+                              textPiece(best.soundName, FontRole::callout, ColorRole::primary),
+                              textPiece(best.metaLine, FontRole::caption, ColorRole::secondary)},
+                             {textPiece(best.coverage, FontRole::monospacedCaption,
+                                        best.wellCovered ? ColorRole::green : ColorRole::orange)}});
         if (group.moreTakes) {
-            column->addWidget(
-                named(plainLabel(*group.moreTakes, FontRole::caption2, ColorRole::tertiary),
-                      "moreTakes"));
+            row.lines.push_back(
+                {{textPiece(*group.moreTakes, FontRole::caption2, ColorRole::tertiary)}});
         }
     } else {
-        column->addWidget(named(new SymbolLabel("exclamationmark.triangle", "no matching audio",
-                                                FontRole::caption, ColorRole::orange),
-                                "noMatch"));
+        row.lines.push_back(
+            {{symbolPiece("exclamationmark.triangle", FontRole::caption, ColorRole::orange),
+              textPiece("no matching audio", FontRole::caption, ColorRole::orange)}});
     }
-    return view;
+    return row;
+}
+
+int lineCountOf(const SyncGroupLines& group) {
+    return group.best && group.moreTakes ? 3 : 2;
 }
 
 } // namespace
@@ -169,10 +153,9 @@ SyncScreen::SyncScreen(AppContext context, SyncViewModel::Engine engine, QWidget
     resultColumn->addWidget(grouped_);
 
     auto* groupsCard = new Card("Sync Groups", "film.stack");
-    groups_ = new QVBoxLayout;
-    groups_->setContentsMargins(0, 0, 0, 0);
-    groups_->setSpacing(10);
-    groupsCard->content()->addLayout(groups_);
+    // 10 above and below each group's divider.
+    groups_ = named(new RowList(FontRole::callout, 21), "groups");
+    groupsCard->content()->addWidget(groups_);
     resultColumn->addWidget(groupsCard);
 
     unmatched_ = named(new Card("Unmatched Audio", "waveform.slash"), "unmatchedPanel");
@@ -281,10 +264,24 @@ void SyncScreen::refresh() {
 }
 
 void SyncScreen::showGroups(const SyncResultTexts& results) {
-    for (const auto& group : results.groups) {
-        groups_->addWidget(groupView(group));
-        groups_->addWidget(divider());
-    }
+    // Rows are made from the view model's result as they are drawn; a result
+    // that goes clears them first.
+    const auto groupAt = [this](int row) -> const SyncGroupLines* {
+        const auto& shown = viewModel_->results();
+        return shown && row < static_cast<int>(shown->groups.size())
+                   ? &shown->groups[static_cast<std::size_t>(row)]
+                   : nullptr;
+    };
+    groups_->setRows(
+        static_cast<int>(results.groups.size()),
+        [groupAt](int row) {
+            const auto* group = groupAt(row);
+            return group ? groupRow(*group) : DrawnRow{};
+        },
+        [groupAt](int row) {
+            const auto* group = groupAt(row);
+            return group ? lineCountOf(*group) : 0;
+        });
     for (const auto& name : results.unmatched) {
         unmatchedList_->addWidget(
             named(plainLabel(name, FontRole::caption, ColorRole::secondary), "unmatchedName"));
@@ -297,7 +294,7 @@ void SyncScreen::clearGroups() {
     if (!groupsShown_) {
         return;
     }
-    clear(groups_);
+    groups_->setRows(0, {});
     clear(unmatchedList_);
     groupsShown_ = false;
 }

@@ -13,14 +13,16 @@ namespace brenlo_app {
 
 class Card;
 class PathField;
+class RowList;
 class SymbolLabel;
 
 /// The Sync mode: one page through which the user chooses the day's media,
 /// scans and groups it, reads the groups, saves the report, exports to
 /// editorial and writes synced clips; the "New Scan" bar once a scan has a
 /// result. Built once; every refresh updates it from the view model. The
-/// parts carry object names ("scanButton", "groupedBadge", one "group" per
-/// camera clip, ...) for the tests.
+/// parts carry object names ("scanButton", "groupedBadge", "groups", the
+/// list of camera clips drawn by one view however many there are, ...) for
+/// the tests.
 class SyncScreen : public ScreenFrame {
     Q_OBJECT
 
@@ -44,7 +46,7 @@ private:
     Card* grouped_;
     SymbolLabel* badge_;
     QLabel* reportStatus_;
-    QVBoxLayout* groups_;
+    RowList* groups_;
     bool groupsShown_ = false;
     Card* unmatched_;
     QVBoxLayout* unmatchedList_;

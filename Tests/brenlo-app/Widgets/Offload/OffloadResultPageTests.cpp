@@ -1,11 +1,13 @@
 #include "FakeCardVolume.h"
 #include "FileOpenHook.h"
 #include "OffloadScreenFixture.h"
+#include "RowListLookup.h"
 #include "brenlo-app/Core/PathText.h"
 #include "brenlo-app/Widgets/Offload/FormatSheet.h"
 #include "brenlo-app/Widgets/Offload/OffloadResultPage.h"
 
 #include <QLineEdit>
+#include <QScrollBar>
 
 namespace brenlo_app {
 namespace {
@@ -170,7 +172,7 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
         EXPECT_EQ(child<QLabel>(*page, "failedFilesHeading")->isVisible(),
                   !expected.failed.isEmpty());
         EXPECT_EQ(child<QLabel>(*page, "failedFilesHeading")->text(), "Failed files:");
-        EXPECT_EQ(linesOf(*page, "failedFiles"), expected.failed);
+        EXPECT_EQ(rowsOf(*page, "failedFiles"), expected.failed);
         EXPECT_EQ(child<QLabel>(*page, "unreadableFoldersHeading")->isVisible(),
                   !expected.unreadable.isEmpty());
         EXPECT_EQ(child<QLabel>(*page, "unreadableFoldersHeading")->text(),
@@ -207,6 +209,37 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
     EXPECT_FALSE(child<Card>(*page, "verificationPanel")->isVisible());
     EXPECT_FALSE(child<Card>(*page, "erasePanel")->isVisible());
     EXPECT_FALSE(child<QPushButton>(*page, "saveReportButton")->isVisible());
+}
+
+// Thirty thousand failed files are rows of one list, made as they are drawn:
+// no widget per file, and the list scrolls inside a bounded height, so the
+// report button and the erase panel stay right below it.
+TEST_F(OffloadResultTest, ThousandsOfFailedFilesAreRowsOfOneListOfBoundedHeight) {
+    constexpr int count = 30000;
+    const auto screen = finish({"every second copy could not be read back",
+                                {"Shuttle A", "Shuttle B"},
+                                [](const auto& request) {
+                                    auto result = verifiedResult(request, clips(count));
+                                    for (auto& file : result.files) {
+                                        file.destinations[1] =
+                                            DITKit::DestinationResult::failed("could not open");
+                                    }
+                                    return result;
+                                }});
+    const auto* page = resultPageOf(*screen);
+    const auto rows = rowsOf(*page, "failedFiles");
+    ASSERT_EQ(rows.size(), count);
+    EXPECT_EQ(rows.front(), "CLIPS/C0001.mov");
+    EXPECT_EQ(rows.back(), "CLIPS/C00030000.mov");
+    EXPECT_LT(page->findChildren<QWidget*>().size(), 100);
+
+    auto* list = child<RowList>(*page, "failedFiles");
+    screen->grab();
+    EXPECT_LE(list->height(), RowList::maximumHeight);
+    EXPECT_GT(list->verticalScrollBar()->maximum(), 0) << "the list scrolls inside";
+    list->verticalScrollBar()->setValue(list->verticalScrollBar()->maximum());
+    const auto last = list->indexAt(QPoint(1, list->viewport()->height() - 3));
+    EXPECT_EQ(last.row(), count - 1) << "the last file is reached";
 }
 
 TEST_F(OffloadResultTest, TheReportStatusStandsBesideItsButton) {
@@ -317,7 +350,7 @@ TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
     ASSERT_TRUE(child<Card>(*page, "verificationPanel")->isVisible())
         << child<QLabel>(*page, "failureText")->text().toStdString();
     EXPECT_EQ(child<Card>(*page, "verificationPanel")->title(), "Verification Problems");
-    EXPECT_EQ(linesOf(*page, "failedFiles"), QStringList{"C0001.mov"});
+    EXPECT_EQ(rowsOf(*page, "failedFiles"), QStringList{"C0001.mov"});
     EXPECT_EQ(child<QLabel>(*page, "gateReason")->text(),
               "1 file(s) failed verification \u2014 DO NOT format.");
     EXPECT_TRUE(child<SymbolLabel>(*page, "lockLabel")->isVisible());

@@ -1,4 +1,5 @@
 #include "FakePlatformServices.h"
+#include "RowListLookup.h"
 #include "TestSupport/TestSupport.h"
 #include "WidgetLookup.h"
 #include "brenlo-app/Widgets/Components.h"
@@ -6,6 +7,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -59,9 +61,12 @@ TEST_F(RecoverScreenTest, TheListsShowEachClipAndOutcomeAndAreNotRemadeByProgres
     child<QPushButton>(screen, "scanForDamage")->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return viewModel->stage() == RecoverViewModel::Stage::results; }, 20000));
-    EXPECT_EQ(linesNamed(screen, "reportLine"),
-              (QStringList{"A001.mov | Missing index (header never closed)", "A002.mov | Healthy",
-                           "T01.wav | WAV sizes stale"}));
+    EXPECT_EQ(rowsOf(screen, "reportLines"),
+              (QStringList{"A001.mov  Missing index (header never closed)", "A002.mov  Healthy",
+                           "T01.wav  WAV sizes stale"}));
+    const auto tones = child<RowList>(screen, "reportLines")->rows();
+    EXPECT_EQ(tones->row(0).lines.at(0).leading.at(0).color, Theme::ColorRole::orange);
+    EXPECT_EQ(tones->row(1).lines.at(0).trailing.at(0).color, Theme::ColorRole::green);
     auto* repair = child<QPushButton>(screen, "repair");
     EXPECT_EQ(repair->text(), "Repair 2 Clips");
 
@@ -74,10 +79,9 @@ TEST_F(RecoverScreenTest, TheListsShowEachClipAndOutcomeAndAreNotRemadeByProgres
               (QStringList{"A001.mov | [moov rebuild] | recovered 50 frames",
                            "T01.wav | [repair] | Not a RIFF/WAVE file."}));
 
-    const auto before = screen.findChildren<QWidget*>("reportLine");
+    QSignalSpy remade(tones, &QAbstractItemModel::modelReset);
     emit viewModel->changed();
-    EXPECT_EQ(screen.findChildren<QWidget*>("reportLine"), before)
-        << "an update with the same lines keeps the rows";
+    EXPECT_EQ(remade.count(), 0) << "an update with the same lines keeps the rows";
 }
 
 TEST_F(RecoverScreenTest, AnOutputFolderOnTheCardIsShownRefusedAndRepairWaits) {

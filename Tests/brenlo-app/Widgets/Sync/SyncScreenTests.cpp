@@ -1,5 +1,6 @@
 #include "FakePlatformServices.h"
 #include "QtPrinters.h"
+#include "RowListLookup.h"
 #include "TestSupport/TestSupport.h"
 #include "WidgetLookup.h"
 #include "brenlo-app/Core/PathText.h"
@@ -104,19 +105,12 @@ struct SyncScreenTest : testing::Test {
         ASSERT_TRUE(waitUntil([&] { return button("scanButton")->isEnabled(); }));
     }
 
-    /// Each group's label texts in reading order, joined by spaces.
-    QStringList groupLines() const {
-        QStringList found;
-        for (const auto* view : screen->findChildren<QWidget*>("group")) {
-            QStringList texts;
-            for (const auto* label : view->findChildren<QLabel*>()) {
-                if (!label->text().isEmpty()) {
-                    texts << label->text();
-                }
-            }
-            found << texts.join(" ");
-        }
-        return found;
+    /// The drawn group `row`'s piece at `line` (leading pieces, then trailing ones).
+    LinePiece piece(int row, std::size_t line, std::size_t index) const {
+        const auto drawn = child<RowList>(*screen, "groups")->rows()->row(row).lines.at(line);
+        auto pieces = drawn.leading;
+        pieces.insert(pieces.end(), drawn.trailing.begin(), drawn.trailing.end());
+        return pieces.at(index);
     }
 };
 
@@ -168,13 +162,17 @@ TEST_F(SyncScreenTest, ShowsEveryGroupWithItsBestMatch) {
     EXPECT_EQ(child<SymbolLabel>(*part<Card>("groupedPanel"), "heading")->color(),
               ColorRole::orange);
     const QStringList lines{
-        "▣ A001.mov 10:00:00:00 ∿ T1.WAV +1.50s · sc 12A · tk 3 · Boom, Lav 1 96% "
+        "A001.mov  10:00:00:00\nT1.WAV  +1.50s · sc 12A · tk 3 · Boom, Lav 1  96%\n"
         "+2 more takes overlap",
-        "▣ A002.mov no TC ∿ T4.WAV +2.00s 95% +1 more take overlap",
-        "▣ A003.mov 10:00:00:00 no matching audio",
+        "A002.mov  no TC\nT4.WAV  +2.00s  95%\n+1 more take overlap",
+        "A003.mov  10:00:00:00\nno matching audio",
     };
-    EXPECT_EQ(groupLines(), lines);
-    EXPECT_EQ(part<SymbolLabel>("noMatch")->color(), ColorRole::orange);
+    EXPECT_EQ(rowsOf(*screen, "groups"), lines);
+    EXPECT_EQ(piece(0, 0, 0).symbol, "film");
+    EXPECT_TRUE(piece(0, 0, 1).bold) << "the camera clip's name";
+    EXPECT_EQ(piece(0, 2, 0).color, ColorRole::tertiary) << "the further takes";
+    EXPECT_EQ(piece(2, 1, 0).symbol, "exclamationmark.triangle");
+    EXPECT_EQ(piece(2, 1, 1).color, ColorRole::orange) << "no matching audio";
     const auto unmatched = part<Card>("unmatchedPanel")->findChildren<QLabel*>("unmatchedName");
     ASSERT_EQ(unmatched.size(), 20);
     EXPECT_EQ(unmatched.back()->text(), "U19.WAV");
@@ -185,10 +183,10 @@ TEST_F(SyncScreenTest, ShowsEveryGroupWithItsBestMatch) {
     EXPECT_FALSE(shown("revealButton"));
 
     // The coverages' colours: above 95 % green, else orange.
-    const auto coverages = screen->findChildren<QLabel*>("coverage");
-    ASSERT_EQ(coverages.size(), 2);
-    EXPECT_TRUE(hasColor(coverages[0], ColorRole::green));
-    EXPECT_TRUE(hasColor(coverages[1], ColorRole::orange));
+    EXPECT_EQ(piece(0, 1, 3).text, "96%");
+    EXPECT_EQ(piece(0, 1, 3).color, ColorRole::green);
+    EXPECT_EQ(piece(1, 1, 3).text, "95%");
+    EXPECT_EQ(piece(1, 1, 3).color, ColorRole::orange);
 }
 
 TEST_F(SyncScreenTest, AllSyncedIsGreenAndNoUnmatchedPanel) {
@@ -258,7 +256,7 @@ TEST_F(SyncScreenTest, MuxingShowsItsProgressThenTheStatusAndReveal) {
     QTest::mouseClick(screen->topBarButton(), Qt::LeftButton);
     EXPECT_FALSE(screen->isTopBarShown());
     EXPECT_FALSE(shown("results"));
-    EXPECT_TRUE(screen->findChildren<QWidget*>("group").isEmpty());
+    EXPECT_TRUE(rowsOf(*screen, "groups").isEmpty());
     scan(root / "Day 3");
     EXPECT_FALSE(shown("revealButton")) << "a new scan clears the mux status";
 }
