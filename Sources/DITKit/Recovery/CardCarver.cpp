@@ -133,7 +133,8 @@ CardCarver::scan(const std::filesystem::path& image, const std::function<bool()>
     std::vector<Finding> findings;
     std::string piece(std::size_t(carried + readPiece), '\0');
     std::int64_t position = 0;
-    std::int64_t covered = 0;
+    std::int64_t covered = 0; // the end of the last finding
+    std::int64_t unseen = 0;  // hits before this were walked in the block before
     while (position < total) {
         if (isCancelled && isCancelled()) {
             break;
@@ -144,15 +145,32 @@ CardCarver::scan(const std::filesystem::path& image, const std::function<bool()>
         }
         for (const auto& hit : *hits) {
             const std::int64_t at = position + hit.offset;
-            if (at < covered) {
-                continue; // inside a clip already found
+            if (at < unseen) {
+                continue;
             }
-            if (const auto found = walk(file, hit, at, total)) {
-                findings.push_back(*found);
-                covered = found->offset + found->length;
+            unseen = at + 1;
+            const bool inside = at < covered;
+            if (inside && hit.kind == FindingKind::orphanProRes) {
+                continue; // a frame of the clip found
             }
+            const auto found = walk(file, hit, at, total);
+            if (!found) {
+                continue;
+            }
+            if (inside) {
+                // A region that ran over another clip ends where that clip
+                // begins: a wrong box size or a fragmented file never hides it.
+                if (!CarverWalks::startsClip(file, *found, total)) {
+                    continue;
+                }
+                Finding& outer = findings.back();
+                outer.length = at - outer.offset;
+                outer.complete = false;
+            }
+            findings.push_back(*found);
+            covered = found->offset + found->length;
         }
-        position = std::max(position + blockStep, covered);
+        position += blockStep;
         if (progress) {
             progress({std::min(position, total), total, int(findings.size())});
         }

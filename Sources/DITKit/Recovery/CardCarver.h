@@ -48,7 +48,9 @@ public:
     };
 
     /// Reads the image in 32 MiB blocks that overlap by 64 KiB and walks
-    /// every signature outside the regions already found. `isCancelled` is
+    /// every signature. A container signature inside a region already found
+    /// that walks as the start of a clip is its own finding and ends that
+    /// region; ProRes frames inside a region belong to it. `isCancelled` is
     /// asked before each block, `progress` told after it. Throws
     /// RecoveryError::notFound when the image cannot be opened,
     /// RecoveryError::ioFailed "image is empty", and FileSystemError when a

@@ -1,5 +1,7 @@
 #include "DITKit/Recovery/CarverWalks.h"
 
+#include "DITKit/Recovery/MdatBytes.h"
+#include "DITKit/Recovery/MoovRebuilder.h"
 #include "DITKit/Support/ByteView.h"
 #include "DITKit/Support/FileReader.h"
 
@@ -17,7 +19,6 @@ constexpr std::int64_t window = 8 << 20;
 // Windows overlap by 64 KiB, so a signature or a blank run across the end
 // of one is seen whole in the next.
 constexpr std::int64_t windowStep = window - (64 << 10);
-constexpr std::int64_t largestFrame = 64 << 20;
 constexpr std::size_t blankRun = 4096;
 
 /// Up to `count` bytes at `offset`; nothing when the read fails.
@@ -41,21 +42,6 @@ CardCarver::Finding finding(FindingKind kind, std::int64_t offset, std::int64_t 
     return CardCarver::Finding{kind, offset, length, complete};
 }
 
-/// The size of the ProRes frame at `position` when one begins there and fits the image.
-std::optional<std::int64_t> validFrame(const FileReader& image, std::int64_t position,
-                                       std::int64_t total) {
-    const std::string bytes = readQuietly(image, position, 8);
-    const ByteView header(bytes);
-    if (header.size() != 8 || !header.holdsAt(4, "icpf")) {
-        return std::nullopt;
-    }
-    const std::int64_t size = *header.bigEndian<std::uint32_t>(0);
-    if (size < 20 || size > largestFrame || size > total - position) {
-        return std::nullopt;
-    }
-    return size;
-}
-
 /// The start of the first run of `blankRun` equal bytes, all 0x00 or all 0xFF.
 std::optional<std::size_t> firstBlankRun(std::string_view bytes) {
     std::size_t run = 0;
@@ -75,37 +61,78 @@ std::optional<std::size_t> firstBlankRun(std::string_view bytes) {
     return std::nullopt;
 }
 
-/// The next frame within 8 MiB of `position`, unless another clip's
-/// container begins before it. Small windows first: the gaps between frames
-/// are mostly short runs of sound.
-std::optional<std::int64_t> resynchronise(const FileReader& image, std::int64_t position,
-                                          std::int64_t total) {
-    for (const std::int64_t size : {std::int64_t{64} << 10, std::int64_t{1} << 20, window}) {
-        const std::string ahead = readQuietly(image, position, size);
-        const char* begin = ahead.data();
-        for (std::int64_t from = 4; from + 4 <= std::int64_t(ahead.size());) {
-            const auto* hit = static_cast<const char*>(
-                ::memmem(begin + from, ahead.size() - std::size_t(from), "icpf", 4));
-            if (hit == nullptr) {
-                break;
-            }
-            const std::int64_t frame = hit - begin - 4;
-            if (validFrame(image, position + frame, total)) {
-                // A container before the frame is the next clip: the run ends there.
-                const auto before = std::string_view(ahead).substr(0, std::size_t(frame) + 16);
-                const std::int64_t container = firstContainerHit(before, 0);
-                if (container >= 0 && container < frame) {
-                    return std::nullopt;
-                }
-                return position + frame;
-            }
-            from = hit - begin + 1;
-        }
-        if (std::int64_t(ahead.size()) < size) {
-            break; // the image ends inside this window
-        }
+/// The ProRes frames (and the sound between them) from `start`, as the
+/// index rebuild would find them; none when the image cannot be read.
+std::optional<MoovRebuilder::MdatIndex> framesFrom(const FileReader& image, std::int64_t start,
+                                                   std::int64_t total,
+                                                   std::int64_t bytesPerAudioFrame) {
+    try {
+        return MoovRebuilder::indexMdat(MdatBytes(image, start, total - start), bytesPerAudioFrame);
+    } catch (const std::runtime_error&) {
+        return std::nullopt;
     }
-    return std::nullopt;
+}
+
+/// Where a media-data payload that declares no size ends: after its last
+/// frame and the sound interleaved with the frames (every byte between
+/// frames counts as sound here), or, for media that is not ProRes, at the
+/// next blank run or signature.
+std::int64_t openPayloadEnd(const FileReader& image, std::int64_t payload, std::int64_t total) {
+    const auto frames = framesFrom(image, payload, total, 1);
+    if (frames && !frames->videoSamples.empty()) {
+        return payload + frames->referencedEnd;
+    }
+    return boundary(image, payload, total);
+}
+
+/// The data chunk's header found by walking a RIFF/WAVE header's chunks
+/// through its first MiB: where it is and the size it declares.
+struct WaveChunks {
+    std::int64_t riffSize = 0;
+    std::optional<std::int64_t> dataHeader;
+    std::int64_t dataSize = 0;
+    /// The last chunk header examined.
+    std::int64_t lastPosition = 0;
+};
+
+std::optional<WaveChunks> waveChunks(const FileReader& image, std::int64_t start,
+                                     std::int64_t total) {
+    const std::string header = readQuietly(image, start, 12);
+    if (header.size() < 12) {
+        return std::nullopt;
+    }
+    WaveChunks chunks;
+    chunks.riffSize = *ByteView(header).littleEndian<std::uint32_t>(4);
+    const std::int64_t limit = std::min(total, start + (1 << 20));
+    std::int64_t position = start + 12;
+    while (position <= limit - 8) {
+        const std::string bytes = readQuietly(image, position, 8);
+        const ByteView chunk(bytes);
+        if (chunk.size() < 8 || std::any_of(bytes.begin(), bytes.begin() + 4, [](char code) {
+                const auto byte = std::uint8_t(code);
+                return byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D);
+            })) {
+            break;
+        }
+        const std::int64_t size = *chunk.littleEndian<std::uint32_t>(4);
+        if (chunk.holdsAt(0, "data")) {
+            chunks.dataHeader = position;
+            chunks.dataSize = size;
+            break;
+        }
+        if (size >= (1 << 24)) {
+            break;
+        }
+        position += 8 + size + (size % 2);
+    }
+    chunks.lastPosition = position;
+    return chunks;
+}
+
+/// A recorder that lost power leaves its sizes unwritten: 0, or the
+/// placeholder 0xFFFFFFFF.
+bool isUnknownSize(std::int64_t size) {
+    return size == 0 || size == 0xFFFFFFFF;
 }
 
 } // namespace
@@ -127,16 +154,19 @@ std::optional<CardCarver::Finding> walkMovie(const FileReader& image, std::int64
         }
         const std::uint32_t sizeField = *header.bigEndian<std::uint32_t>(0);
         std::uint64_t size = sizeField;
-        if (sizeField == 0) {
-            // "To the end of the file" means nothing on a card: the box ends
-            // where the next container begins.
-            size = std::uint64_t(nextContainer(image, position + 8, total) - position);
-        } else if (sizeField == 1) {
+        std::int64_t headerSize = 8;
+        if (sizeField == 1) {
             const auto large = header.bigEndian<std::uint64_t>(8);
             if (!large) {
                 break;
             }
             size = *large;
+            headerSize = 16;
+        }
+        if (size == 0) {
+            // "To the end of the file" means nothing on a card: the box ends
+            // where the camera stopped writing.
+            size = std::uint64_t(openPayloadEnd(image, position + headerSize, total) - position);
         }
         if (size < 8) {
             break;
@@ -163,53 +193,26 @@ std::optional<CardCarver::Finding> walkMovie(const FileReader& image, std::int64
 
 std::optional<CardCarver::Finding> walkWave(const FileReader& image, std::int64_t start,
                                             std::int64_t total) {
-    const std::string header = readQuietly(image, start, 12);
-    if (header.size() < 12) {
+    const auto chunks = waveChunks(image, start, total);
+    if (!chunks) {
         return std::nullopt;
     }
-    const std::int64_t riffSize = *ByteView(header).littleEndian<std::uint32_t>(4);
-    const std::int64_t limit = std::min(total, start + (1 << 20));
-    std::int64_t position = start + 12;
-    std::optional<std::int64_t> dataEnd;
-    std::optional<std::int64_t> emptyDataStart;
-    while (position <= limit - 8) {
-        const std::string bytes = readQuietly(image, position, 8);
-        const ByteView chunk(bytes);
-        if (chunk.size() < 8 || std::any_of(bytes.begin(), bytes.begin() + 4, [](char code) {
-                const auto byte = std::uint8_t(code);
-                return byte >= 0x80 || (byte >= 0x0A && byte <= 0x0D);
-            })) {
-            break;
-        }
-        const std::int64_t size = *chunk.littleEndian<std::uint32_t>(4);
-        if (chunk.holdsAt(0, "data")) {
-            if (size == 0) {
-                emptyDataStart = position + 8;
-            } else {
-                dataEnd = position + 8 + size;
-            }
-            break;
-        }
-        if (size >= (1 << 24)) {
-            break;
-        }
-        position += 8 + size + (size % 2);
-    }
+    const bool sizedData = chunks->dataHeader && !isUnknownSize(chunks->dataSize);
+    const bool sizedRiff = !isUnknownSize(chunks->riffSize);
     std::int64_t end = 0;
-    if (emptyDataStart) {
-        // A recorder that lost power leaves data size 0: the sound runs on
-        // past the header to wherever the recording stopped.
-        end = boundary(image, *emptyDataStart, total);
-    } else if (!dataEnd && riffSize == 0) {
-        end = boundary(image, std::max(start + 44, position + 8), total);
+    if (chunks->dataHeader && !sizedData) {
+        // The sound runs on past the header to wherever the recording stopped.
+        end = boundary(image, *chunks->dataHeader + 8, total);
+    } else if (!sizedData && !sizedRiff) {
+        end = boundary(image, std::max(start + 44, chunks->lastPosition + 8), total);
     }
-    if (dataEnd) {
-        end = std::max(end, *dataEnd);
+    if (sizedData) {
+        end = std::max(end, *chunks->dataHeader + 8 + chunks->dataSize);
     }
-    if (riffSize > 0) {
-        end = std::max(end, start + 8 + riffSize);
+    if (sizedRiff) {
+        end = std::max(end, start + 8 + chunks->riffSize);
     }
-    return finding(FindingKind::wave, start, std::min(end, total) - start, dataEnd.has_value());
+    return finding(FindingKind::wave, start, std::min(end, total) - start, sizedData);
 }
 
 std::optional<CardCarver::Finding> walkProResRun(const FileReader& image, std::int64_t start,
@@ -217,27 +220,20 @@ std::optional<CardCarver::Finding> walkProResRun(const FileReader& image, std::i
     if (start > total - 8) {
         return std::nullopt;
     }
-    std::int64_t position = start;
-    std::int64_t frames = 0;
-    std::int64_t lastFrame = start;
-    while (position <= total - 8) {
-        if (const auto size = validFrame(image, position, total)) {
-            ++frames;
-            lastFrame = position;
-            position += *size;
-            continue;
-        }
-        const auto next = resynchronise(image, position, total);
-        if (!next) {
-            break;
-        }
-        position = *next;
-    }
-    if (frames < 3) {
+    const auto frames = framesFrom(image, start, total, 0);
+    if (!frames || frames->videoSamples.size() < 3) {
         return std::nullopt;
     }
     // The last frame is left out: its end is the least certain.
-    return finding(FindingKind::orphanProRes, start, lastFrame - start, false);
+    return finding(FindingKind::orphanProRes, start, frames->videoSamples.back().offset, false);
+}
+
+bool startsClip(const FileReader& image, const CardCarver::Finding& found, std::int64_t total) {
+    if (found.kind != FindingKind::wave) {
+        return found.kind != FindingKind::orphanProRes;
+    }
+    const auto chunks = waveChunks(image, found.offset, total);
+    return chunks && chunks->dataHeader;
 }
 
 std::int64_t boundary(const FileReader& image, std::int64_t after, std::int64_t total) {
@@ -253,20 +249,6 @@ std::int64_t boundary(const FileReader& image, std::int64_t after, std::int64_t 
             if (hit.offset >= 1) {
                 return position + hit.offset;
             }
-        }
-    }
-    return total;
-}
-
-std::int64_t nextContainer(const FileReader& image, std::int64_t from, std::int64_t total) {
-    for (std::int64_t position = from; position < total; position += windowStep) {
-        const std::string bytes = readQuietly(image, position, window);
-        if (bytes.empty()) {
-            break;
-        }
-        const std::int64_t hit = firstContainerHit(bytes, 0);
-        if (hit >= 0) {
-            return position + hit;
         }
     }
     return total;

@@ -121,9 +121,13 @@ RepairOutcome success(const ClipReport& report, const fs::path& output, const st
     return {report.url, output, true, method, detail};
 }
 
-/// A truncated clip is rebuilt with its own index; when that fails, or
-/// would leave sound tracks out, ffmpeg copies every stream it can read.
-RepairOutcome repairTruncated(const ClipReport& report, const fs::path& name) {
+/// A truncated clip is rebuilt with its own index. Where that index is cut
+/// off too, its frames are indexed afresh from the reference, as for a clip
+/// whose index was never written; only where no reference fits does ffmpeg
+/// copy every stream it can read. A rebuild that would leave sound tracks
+/// out gives way to the remux, which keeps them.
+RepairOutcome repairTruncated(const ClipReport& report, const fs::path& name,
+                              const std::optional<fs::path>& reference) {
     const fs::path output = uniqueOutputURL(name);
     std::optional<MoovRebuilder::Stats> rebuilt;
     try {
@@ -135,6 +139,16 @@ RepairOutcome repairTruncated(const ClipReport& report, const fs::path& name) {
         return success(report, output, "index rebuild", rebuilt->summary());
     }
     if (!rebuilt) {
+        if (reference) {
+            try {
+                const auto stats = MoovRebuilder().rebuild(report.url, *reference, output);
+                return success(report, output, "moov rebuild",
+                               stats.summary() + " \u2014 its own index is cut off: rebuilt "
+                                                 "from the reference clip");
+            } catch (const std::exception&) {
+                // No reference fits: the remux copies what it can read.
+            }
+        }
         remux(report.url, output);
         return success(report, output, "remux", "container rebuilt from intact index");
     }
@@ -247,7 +261,7 @@ RepairOutcome ClipDoctor::repair(const ClipReport& report, const std::optional<f
             return success(report, output, "moov rebuild", stats.summary());
         }
         case ClipDiagnosis::Case::truncated:
-            return repairTruncated(report, outputDir / (stem + "_repaired.mov"));
+            return repairTruncated(report, outputDir / (stem + "_repaired.mov"), reference);
         case ClipDiagnosis::Case::staleWAVSizes: {
             const fs::path output = uniqueOutputURL(outputDir / (stem + "_repaired.wav"));
             const auto fixed = WAVRepairer::repair(report.url, output);

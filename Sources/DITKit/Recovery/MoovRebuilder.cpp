@@ -4,6 +4,7 @@
 #include "DITKit/Recovery/MP4Scan.h"
 #include "DITKit/Recovery/RecoveryError.h"
 #include "DITKit/Recovery/RecoveryFiles.h"
+#include "DITKit/Recovery/ReferenceFit.h"
 #include "DITKit/Support/ByteView.h"
 #include "DITKit/Support/NumberText.h"
 
@@ -226,6 +227,12 @@ MoovRebuilder::Stats patch(MP4Box& moov, const MoovRebuilder::TrackInfo& video,
     return stats;
 }
 
+RecoveryError unsupportedCodec(const std::string& format) {
+    return RecoveryError::unsupported("video codec '" + format +
+                                      "' \u2014 native rebuild covers ProRes; H.264/HEVC cards "
+                                      "need a tool like untrunc");
+}
+
 /// The bytes of the first top-level box of `type`, when it lies wholly in the file.
 std::optional<std::string> wholeBox(const FileReader& file, const MP4Scan::TopLevel& walk,
                                     const std::string& type) {
@@ -337,9 +344,7 @@ MoovRebuilder::Stats MoovRebuilder::rebuild(const std::filesystem::path& damaged
         audio = sound == tracks.end() ? nullptr : &*sound;
     }
     if (proResTypes().count(video->format) == 0) {
-        throw RecoveryError::unsupported("video codec '" + video->format +
-                                         "' \u2014 native rebuild covers ProRes; H.264/HEVC cards "
-                                         "need a tool like untrunc");
+        throw unsupportedCodec(video->format);
     }
     if (audio != nullptr && pcmTypes().count(audio->format) == 0) {
         throw RecoveryError::unsupported("audio codec '" + audio->format + "' \u2014 expected PCM");
@@ -350,8 +355,23 @@ MoovRebuilder::Stats MoovRebuilder::rebuild(const std::filesystem::path& damaged
                             std::min(payloadLength, damagedFile.size() - payloadStart));
     const MdatIndex index = indexMdat(payload, audio != nullptr ? audio->bytesPerFrame : 0);
     if (index.videoSamples.empty()) {
+        // Say which codec the clip holds, where it says so, rather than
+        // that it holds nothing.
+        const TopLevelBox* ftypBox = firstBox(damagedWalk, "ftyp");
+        const std::string ftypPayload =
+            ftypBox == nullptr
+                ? std::string()
+                : damagedFile.read(ftypBox->payloadOffset(), std::size_t(std::min<std::int64_t>(
+                                                                 ftypBox->declaredPayload, 256)));
+        const std::string start = damagedFile.read(payloadStart, 16);
+        if (const auto codec = otherVideoCodec(ftypPayload, start)) {
+            throw unsupportedCodec(*codec);
+        }
         throw RecoveryError::noRecoverableFrames();
     }
+    const auto picture = ProResPicture::ofFrame(
+        damagedFile.read(payloadStart + index.videoSamples.front().offset, 22));
+    checkReferenceFits(referenceFile, *video, audio, picture.value_or(ProResPicture{}), index);
 
     std::string ftyp;
     if (auto own = wholeBox(damagedFile, damagedWalk, "ftyp")) {

@@ -17,6 +17,11 @@ RecoveryError RecoveryError::referenceUnusable(const std::string& text) {
     return RecoveryError(Case::referenceUnusable, "Reference clip unusable: " + text);
 }
 
+RecoveryError RecoveryError::referenceMismatch(const std::string& difference) {
+    return RecoveryError(Case::referenceMismatch,
+                         difference + ": pick a reference from the same camera and settings.");
+}
+
 RecoveryError RecoveryError::ioFailed(const std::string& text) {
     return RecoveryError(Case::ioFailed, "I/O failed: " + text);
 }

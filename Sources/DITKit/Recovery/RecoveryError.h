@@ -11,6 +11,7 @@ enum class RecoveryErrorCase {
     notFound,
     referenceRequired,
     referenceUnusable,
+    referenceMismatch,
     ioFailed,
     unsupported,
     noRecoverableFrames
@@ -25,6 +26,9 @@ public:
     static RecoveryError referenceRequired(const std::string& text);
     /// "Reference clip unusable: <text>"
     static RecoveryError referenceUnusable(const std::string& text);
+    /// The reference was recorded with other settings than the damaged clip:
+    /// "<what differs>: pick a reference from the same camera and settings."
+    static RecoveryError referenceMismatch(const std::string& difference);
     /// "I/O failed: <text>"
     static RecoveryError ioFailed(const std::string& text);
     /// "Unsupported for native rebuild: <text>"

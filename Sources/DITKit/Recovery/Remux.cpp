@@ -21,9 +21,21 @@ void remux(const std::filesystem::path& input, const std::filesystem::path& outp
     ProcessRequest request;
     request.executable = *ffmpeg;
     // "-map 0" keeps every stream: by default ffmpeg keeps one of each kind.
-    request.arguments = {
-        "-y",   "-err_detect",     "ignore_err",           "-i", input.string(), "-map", "0", "-c",
-        "copy", "-ignore_unknown", partial.path().string()};
+    // "+discardcorrupt" leaves out a last packet that the end of the data
+    // cut off, which would only decode as errors.
+    request.arguments = {"-y",
+                         "-err_detect",
+                         "ignore_err",
+                         "-fflags",
+                         "+discardcorrupt",
+                         "-i",
+                         input.string(),
+                         "-map",
+                         "0",
+                         "-c",
+                         "copy",
+                         "-ignore_unknown",
+                         partial.path().string()};
     request.standardError = ProcessOutput::capture();
     const ProcessResult result = runProcess(request);
     std::error_code ignored;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -171,14 +172,14 @@ TEST(CardCarver, ClipsBackToBackAndRegionsThatMustNotSwallowTheNextClip) {
               (std::vector<Finding>{{FindingKind::movie, 0, size, true},
                                     {FindingKind::movie, size, size, true}}));
 
-    // A media-data box whose size was never written (0) ends where the next
-    // container begins, not at the end of the image.
+    // A media-data box whose size was never written (0) ends after its last
+    // frame, not at the next container or the end of the image.
     const std::string open = box("ftyp", "qt  " + be32(0)) + be32(0) + "mdat" + frames;
     const CardImage unsized(folder / "unsized.img", 8 * MiB);
     unsized.place(0, open);
     unsized.place(2 * MiB, movie);
     EXPECT_EQ(scanned(unsized.path()),
-              (std::vector<Finding>{{FindingKind::movie, 0, 2 * MiB, false},
+              (std::vector<Finding>{{FindingKind::movie, 0, std::int64_t(open.size()), false},
                                     {FindingKind::movie, 2 * MiB, size, true}}));
 
     // A headerless run stops at another clip's container, although that
@@ -190,6 +191,138 @@ TEST(CardCarver, ClipsBackToBackAndRegionsThatMustNotSwallowTheNextClip) {
               (std::vector<Finding>{
                   {FindingKind::orphanProRes, 0, lastFrameStart(frames), false},
                   {FindingKind::movie, std::int64_t(frames.size()) + 1000, size, true}}));
+}
+
+TEST(CardCarver, ARegionThatRunsOverOtherClipsEndsWhereTheyBegin) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    const std::string movie = bytesOf(clips.movie);
+    const std::string mxf = bytesOf(clips.mxf);
+    const std::string wave = bytesOf(clips.wave);
+    // A movie whose media-data box claims 12 MiB it does not hold (a size
+    // gone wrong, or a fragmented file): its span covers three clips.
+    const std::string overlong =
+        box("ftyp", "qt  " + be32(0)) + be32(12 * MiB) + "mdat" + framesOf(clips.pictureOnly);
+    const CardImage image(folder / "card.img", 16 * MiB);
+    image.place(0, overlong);
+    image.place(2 * MiB, mxf);
+    image.place(4 * MiB, wave);
+    image.place(6 * MiB, movie);
+
+    const auto findings = scanned(image.path());
+    EXPECT_EQ(findings, (std::vector<Finding>{
+                            {FindingKind::movie, 0, 2 * MiB, false},
+                            {FindingKind::mxf, 2 * MiB, std::int64_t(mxf.size()), true},
+                            {FindingKind::wave, 4 * MiB, std::int64_t(wave.size()), true},
+                            {FindingKind::movie, 6 * MiB, std::int64_t(movie.size()), true}}));
+    ASSERT_EQ(findings.size(), 4u);
+    const fs::path out = folder / "out";
+    const std::vector<std::string> written{mxf, wave, movie};
+    for (std::size_t index = 1; index < findings.size(); ++index) {
+        SCOPED_TRACE(index);
+        const auto outcome =
+            CardCarver().extract(findings[index], image.path(), out, std::nullopt, int(index));
+        ASSERT_TRUE(outcome.output && outcome.succeeded) << outcome.detail;
+        EXPECT_EQ(outcome.method, "carve");
+        EXPECT_EQ(bytesOf(*outcome.output), written[index - 1]) << "carved byte for byte";
+    }
+
+    // Frames of two recordings back to back are two runs, neither joined to the other.
+    MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25", "-t", "0.4", "-c:v",
+                           "prores_ks", "-profile:v", "0", (folder / "wide.mov").string()});
+    const std::string narrow = framesOf(clips.pictureOnly);
+    const std::string wide = framesOf(folder / "wide.mov");
+    const CardImage runs(folder / "runs.img", 4 * MiB);
+    runs.place(0, narrow + wide);
+    EXPECT_EQ(scanned(runs.path()),
+              (std::vector<Finding>{{FindingKind::orphanProRes, 0, lastFrameStart(narrow), false},
+                                    {FindingKind::orphanProRes, std::int64_t(narrow.size()),
+                                     lastFrameStart(wide), false}}));
+}
+
+TEST(CardCarver, ATakeCutOffByAPowerLossEndsAfterItsLastFrame) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    MediaFixtures::proResClip(folder / "reference.mov", 1, 1, "smptebars");
+    // The take as the camera left it: its data box's size never written,
+    // no index; the card holds its frames and sound up to the last frame.
+    const std::string movie = bytesOf(clips.movie);
+    std::string take =
+        movie.substr(0, std::size_t(MediaFixtures::topLevelOffset(clips.movie, "moov")));
+    take.replace(std::size_t(MediaFixtures::topLevelOffset(clips.movie, "mdat")), 4, be32(0));
+    const std::int64_t lastFrameEnd = MediaFixtures::lastVideoPacketEnd(clips.movie);
+    ASSERT_GT(lastFrameEnd, 0);
+    // Another day's clip of other settings, its start overwritten by the take.
+    MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=640x360:rate=25", "-f", "lavfi", "-i",
+                           "sine=sample_rate=48000", "-t", "3", "-c:v", "prores_ks", "-profile:v",
+                           "0", "-c:a", "pcm_s16le", (folder / "old.mov").string()});
+    const std::string old = bytesOf(folder / "old.mov");
+    std::mt19937 random(7);
+    std::string noise(6 * MiB, '\0');
+    for (auto& byte : noise) {
+        byte = char(random());
+    }
+
+    const struct {
+        const char* name;
+        std::string after;
+    } cases[] = {
+        {"followed by blank card space to the end", ""},
+        {"followed by noise, then blank space", noise},
+        {"followed by the rest of another day's clip",
+         old.substr(std::size_t(lastFrameEnd), old.size() - std::size_t(lastFrameEnd))},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const fs::path name = folder / "card.img";
+        const CardImage image(name, 64 * MiB);
+        image.place(1 * MiB, take.substr(0, std::size_t(lastFrameEnd)) + each.after);
+        const auto findings = scanned(image.path());
+        ASSERT_FALSE(findings.empty());
+        EXPECT_EQ(findings[0], (Finding{FindingKind::movie, 1 * MiB, lastFrameEnd, false}));
+
+        const fs::path out = folder / "out";
+        fs::remove_all(out);
+        const auto outcome =
+            CardCarver().extract(findings[0], image.path(), out, folder / "reference.mov", 1);
+        ASSERT_TRUE(outcome.succeeded) << outcome.detail;
+        EXPECT_EQ(outcome.method, "carve + moov rebuild");
+        EXPECT_EQ(outcome.detail,
+                  findings[0].label() + " \u2014 recovered 25 frames (1.0s video, 1.0s audio)");
+        EXPECT_EQ(MediaFixtures::decodedFrames(*outcome.output), 25);
+        EXPECT_EQ(MediaFixtures::decodeErrors(*outcome.output), "");
+        fs::remove(name);
+    }
+}
+
+TEST(CardCarver, AWAVWhoseSizesWereNeverWrittenEndsAtTheNextClip) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    const std::string movie = bytesOf(clips.movie);
+    const std::string wave = bytesOf(clips.wave);
+    ASSERT_EQ(wave.substr(36, 4), "data") << "a plain 44-byte header";
+    // The recorder's placeholders, 0xFFFFFFFF, stand where the sizes go.
+    std::string unsized = wave;
+    unsized.replace(4, 4, le32(0xFFFFFFFFu));
+    unsized.replace(40, 4, le32(0xFFFFFFFFu));
+    const CardImage image(folder / "card.img", 8 * MiB);
+    image.place(0, unsized);
+    image.place(std::int64_t(wave.size()), movie);
+
+    const auto findings = scanned(image.path());
+    EXPECT_EQ(findings,
+              (std::vector<Finding>{{FindingKind::wave, 0, std::int64_t(wave.size()), false},
+                                    {FindingKind::movie, std::int64_t(wave.size()),
+                                     std::int64_t(movie.size()), true}}));
+    ASSERT_EQ(findings.size(), 2u);
+    const fs::path out = folder / "out";
+    const auto sound = CardCarver().extract(findings[0], image.path(), out, std::nullopt, 1);
+    ASSERT_TRUE(sound.succeeded) << sound.detail;
+    EXPECT_EQ(sound.method, "carve + WAV size fix");
+    EXPECT_EQ(bytesOf(*sound.output), wave) << "the sizes the recorder would have written";
+    const auto picture = CardCarver().extract(findings[1], image.path(), out, std::nullopt, 2);
+    ASSERT_TRUE(picture.succeeded) << picture.detail;
+    EXPECT_EQ(bytesOf(*picture.output), movie);
 }
 
 TEST(CardCarver, ExtractedClipsArePlayableAndDamagedOnesAreRepaired) {

@@ -389,3 +389,103 @@ TEST(ClipDoctor, AWAVRepairThatFailsAfterItsCopyLeavesNothingBehind) {
               (RepairOutcome{take, std::nullopt, false, "repair", "Not a RIFF/WAVE file."}));
     EXPECT_TRUE(fs::is_empty(folder / "out")) << "no unrepaired _repaired.wav";
 }
+
+TEST(ClipDoctor, ATruncatedClipWhoseIndexIsCutOffIsRebuiltFromTheReference) {
+    TestSupport::TemporaryFolder folder;
+    MediaFixtures::proResClip(folder / "whole.mov", 1, 1, "smptebars");
+    MediaFixtures::proResClip(folder / "reference.mov", 1);
+    const auto moov = MediaFixtures::topLevelOffset(folder / "whole.mov", "moov");
+    const auto size = std::int64_t(fs::file_size(folder / "whole.mov"));
+    MediaFixtures::copyPrefix(folder / "whole.mov", folder / "cut.mov", moov + (size - moov) / 2);
+    const ClipReport cut{folder / "cut.mov", 1, ClipDoctor::diagnose(folder / "cut.mov")};
+    ASSERT_EQ(cut.diagnosis.kind(), ClipDiagnosis::Case::truncated);
+
+    const auto rebuilt = ClipDoctor::repair(cut, folder / "reference.mov", folder / "out");
+    ASSERT_TRUE(rebuilt.succeeded) << rebuilt.detail;
+    EXPECT_EQ(rebuilt.method, "moov rebuild");
+    EXPECT_EQ(rebuilt.detail, "recovered 25 frames (1.0s video, 1.0s audio) \u2014 its own index "
+                              "is cut off: rebuilt from the reference clip");
+    EXPECT_EQ(MediaFixtures::decodedFrames(*rebuilt.output), 25);
+    EXPECT_EQ(MediaFixtures::decodeErrors(*rebuilt.output), "");
+    EXPECT_EQ(MediaFixtures::streamTypes(*rebuilt.output), "video,audio");
+
+    const auto alone = ClipDoctor::repair(cut, std::nullopt, folder / "alone");
+    EXPECT_FALSE(alone.succeeded) << "without a reference only the remux is left, and it fails";
+    EXPECT_EQ(alone.method, "repair");
+}
+
+TEST(ClipDoctor, AReferenceFromAnotherCameraIsRefusedSayingWhatDiffers) {
+    TestSupport::TemporaryFolder folder;
+    const auto prores = [&](const std::string& name, const std::string& size, int channels,
+                            const std::string& profile) {
+        MediaFixtures::ffmpeg({"-f",
+                               "lavfi",
+                               "-i",
+                               "testsrc=size=" + size + ":rate=25",
+                               "-f",
+                               "lavfi",
+                               "-i",
+                               "sine=sample_rate=48000",
+                               "-t",
+                               "1",
+                               "-c:v",
+                               "prores_ks",
+                               "-profile:v",
+                               profile,
+                               "-pix_fmt",
+                               "yuv422p10le",
+                               "-c:a",
+                               "pcm_s16le",
+                               "-ac",
+                               std::to_string(channels),
+                               (folder / name).string()});
+    };
+    prores("reference.mov", "320x240", 2, "0");
+    prores("wide.mov", "640x360", 2, "2");
+    prores("surround.mov", "320x240", 4, "0");
+    MediaFixtures::h264Clip(folder / "h264.mp4", 1);
+    const auto withoutIndex = [&](const std::string& name) {
+        const fs::path whole = folder / name;
+        const fs::path cut = folder / ("noindex-" + name);
+        MediaFixtures::copyPrefix(whole, cut, MediaFixtures::topLevelOffset(whole, "moov"));
+        return ClipReport{cut, 1, ClipDoctor::diagnose(cut)};
+    };
+    const struct {
+        const char* name;
+        const char* detail;
+    } cases[] = {
+        {"wide.mov", "The reference clip is 320\u00D7240 ProRes Proxy, the damaged clip "
+                     "640\u00D7360 ProRes 422: pick a reference from the same camera and "
+                     "settings."},
+        {"surround.mov", "The reference clip records 7680 bytes of sound per frame, the damaged "
+                         "clip about 15360: pick a reference from the same camera and settings."},
+        {"h264.mp4", "Unsupported for native rebuild: video codec 'avc1' \u2014 native rebuild "
+                     "covers ProRes; H.264/HEVC cards need a tool like untrunc"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const ClipReport report = withoutIndex(each.name);
+        ASSERT_EQ(report.diagnosis.kind(), ClipDiagnosis::Case::missingIndex);
+        const auto outcome = ClipDoctor::repair(report, folder / "reference.mov", folder / "out");
+        EXPECT_EQ(outcome, (RepairOutcome{report.url, std::nullopt, false, "repair", each.detail}));
+    }
+    EXPECT_TRUE(fs::is_empty(folder / "out"));
+}
+
+TEST(ClipDoctor, ARemuxLeavesOutAPacketCutOffByTheEndOfTheData) {
+    TestSupport::TemporaryFolder folder;
+    MediaFixtures::ffmpeg({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i",
+                           "sine=sample_rate=48000", "-t", "2", "-c:v", "libx264", "-preset",
+                           "ultrafast", "-c:a", "aac", "-movflags", "+faststart",
+                           (folder / "whole.mp4").string()});
+    MediaFixtures::copyPrefix(folder / "whole.mp4", folder / "cut.mp4",
+                              std::int64_t(fs::file_size(folder / "whole.mp4")) * 7 / 10);
+    const ClipReport cut{folder / "cut.mp4", 1, ClipDoctor::diagnose(folder / "cut.mp4")};
+    ASSERT_EQ(cut.diagnosis.kind(), ClipDiagnosis::Case::truncated);
+
+    const auto outcome = ClipDoctor::repair(cut, std::nullopt, folder / "out");
+    ASSERT_TRUE(outcome.succeeded) << outcome.detail;
+    EXPECT_EQ(outcome.method, "remux");
+    EXPECT_GT(MediaFixtures::decodedFrames(*outcome.output), 20);
+    EXPECT_EQ(MediaFixtures::decodeErrors(*outcome.output), "") << "no cut-off frame is copied";
+}

@@ -46,10 +46,18 @@ TEST(MdatIndex, FramesAndTheSoundBetweenThem) {
          std::string(12, 's') + a,
          6,
          {{{12, 100}}, {{0, 12}}, 112}},
-        {"trailing sound after the last frame",
-         a + std::string(13, 's'),
+        {"nothing after the last frame is sound: it is what the card held before",
+         a + sound + b + std::string(13, 's'),
          6,
-         {{{0, 100}}, {{100, 12}}, 112}},
+         {{{0, 100}, {1100, 240}}, {{100, 996}}, 1340}},
+        {"frames of another recording end the run, and the bytes before them are not sound",
+         a + sound + proResFrame(100, 'q') + b,
+         6,
+         {{{0, 100}}, {}, 100}},
+        {"another clip's container in a gap ends the run",
+         a + std::string(30, 's') + be32(20) + "ftypqt  " + std::string(8, '\0') + b,
+         6,
+         {{{0, 100}}, {}, 100}},
         {"a last frame cut short ends the index at the frame before it",
          a + b.substr(0, 120),
          6,
@@ -84,4 +92,11 @@ TEST(MdatIndex, AFrameCodeAcrossTheSearchWindowIsFound) {
     ASSERT_EQ(index.videoSamples.size(), 2u);
     EXPECT_EQ(index.videoSamples[1], (Sample{std::int64_t(100 + gap), 64}));
     EXPECT_EQ(index.audioChunks, (std::vector<Sample>{{100, std::int64_t(gap)}}));
+}
+
+TEST(MdatIndex, AGapLongerThanAnyRecordingsSoundEndsTheRun) {
+    const std::string a = proResFrame(100);
+    const std::string gap((8 << 20) + 1, 's');
+    const Index index = indexOf(a + gap + proResFrame(64), 2);
+    EXPECT_EQ(index, (Index{{{0, 100}}, {}, 100}));
 }

@@ -116,6 +116,23 @@ std::string decodeErrors(const fs::path& file) {
     return trimmed(result.standardError) + (result.succeeded() ? "" : " (exit failed)");
 }
 
+std::int64_t lastVideoPacketEnd(const fs::path& file) {
+    const auto result = run(true, {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                                   "packet=pos,size", "-of", "csv=p=0", file.string()});
+    std::int64_t end = -1;
+    std::istringstream lines(result.standardOutput);
+    for (std::string line; std::getline(lines, line);) {
+        const auto comma = line.find(',');
+        if (comma != std::string::npos) {
+            // ffprobe prints the fields in its own order: size, then pos.
+            const std::int64_t size = std::stoll(line.substr(0, comma));
+            const std::int64_t pos = std::stoll(line.substr(comma + 1));
+            end = std::max(end, pos + size);
+        }
+    }
+    return end;
+}
+
 std::string streamTypes(const fs::path& file) {
     const auto result = run(true, {"-v", "error", "-show_entries", "stream=codec_type", "-of",
                                    "default=nw=1:nk=1", file.string()});

@@ -35,6 +35,8 @@ std::int64_t topLevelOffset(const std::filesystem::path& file, const std::string
 std::int64_t decodedFrames(const std::filesystem::path& file);
 /// What ffmpeg reports (standard error) when it decodes the whole file to nothing.
 std::string decodeErrors(const std::filesystem::path& file);
+/// Where the last picture packet ends in the file (its position plus its size).
+std::int64_t lastVideoPacketEnd(const std::filesystem::path& file);
 /// ffprobe's codec_type list of the streams, e.g. "video,audio".
 std::string streamTypes(const std::filesystem::path& file);
 
