@@ -15,7 +15,8 @@ namespace DITKit::CarverWalks {
 
 namespace {
 
-constexpr std::int64_t window = 8 << 20;
+// Small enough to be searched while it is in the processor's cache.
+constexpr std::int64_t window = 1 << 20;
 // Windows overlap by 64 KiB, so a signature or a blank run across the end
 // of one is seen whole in the next.
 constexpr std::int64_t windowStep = window - (64 << 10);
@@ -42,20 +43,26 @@ CardCarver::Finding finding(FindingKind kind, std::int64_t offset, std::int64_t 
     return CardCarver::Finding{kind, offset, length, complete};
 }
 
-/// The start of the first run of `blankRun` equal bytes, all 0x00 or all 0xFF.
+/// The start of the first run of `blankRun` equal bytes, all 0x00 or all
+/// 0xFF. Every such run covers a multiple of half its length, so only those
+/// bytes are looked at first, and a run is measured from the one that is blank.
 std::optional<std::size_t> firstBlankRun(std::string_view bytes) {
-    std::size_t run = 0;
-    std::uint8_t runByte = 0;
-    for (std::size_t position = 0; position < bytes.size(); ++position) {
-        const auto byte = std::uint8_t(bytes[position]);
-        if (byte != 0x00 && byte != 0xFF) {
-            run = 0;
+    constexpr std::size_t stride = blankRun / 2;
+    for (std::size_t probe = stride - 1; probe < bytes.size(); probe += stride) {
+        const char blank = bytes[probe];
+        if (blank != '\x00' && blank != '\xFF') {
             continue;
         }
-        run = run > 0 && byte == runByte ? run + 1 : 1;
-        runByte = byte;
-        if (run == blankRun) {
-            return position + 1 - blankRun;
+        std::size_t start = probe;
+        while (start > 0 && bytes[start - 1] == blank) {
+            --start;
+        }
+        std::size_t end = probe + 1;
+        while (end < bytes.size() && end - start < blankRun && bytes[end] == blank) {
+            ++end;
+        }
+        if (end - start == blankRun) {
+            return start;
         }
     }
     return std::nullopt;
@@ -237,11 +244,18 @@ bool startsClip(const FileReader& image, const CardCarver::Finding& found, std::
 }
 
 std::int64_t boundary(const FileReader& image, std::int64_t after, std::int64_t total) {
+    std::string buffer(std::size_t(window), '\0');
     for (std::int64_t position = after; position < total; position += windowStep) {
-        const std::string bytes = readQuietly(image, position, window);
-        if (bytes.empty()) {
+        std::size_t got = 0;
+        try {
+            got = image.read(position, buffer.data(), buffer.size());
+        } catch (const std::runtime_error&) {
             return total;
         }
+        if (got == 0) {
+            return total;
+        }
+        const std::string_view bytes(buffer.data(), got);
         if (const auto blank = firstBlankRun(bytes)) {
             return position + std::int64_t(*blank);
         }

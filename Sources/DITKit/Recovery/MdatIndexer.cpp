@@ -16,7 +16,9 @@ constexpr std::uint32_t smallestFrame = 20;
 // picture size, chroma format and interlacing. Every frame of one
 // recording carries the same bytes there.
 constexpr std::size_t headerBytes = 8 + 14;
-// Gaps are searched for the next frame header in windows of this size.
+// Gaps are searched for the next frame header in windows that start small,
+// since most gaps are a frame's worth of sound, and grow to this size.
+constexpr std::size_t firstWindow = 64 << 10;
 constexpr std::size_t searchWindow = 1 << 20;
 // More bytes than this between two frames is not the sound of one
 // recording (a second of 16 channels of 24-bit sound is 2.3 MB).
@@ -91,8 +93,10 @@ public:
         }
         const std::int64_t limit = std::min(n_, pos + longestGap + 8);
         std::int64_t from = pos;
+        std::size_t size = firstWindow;
         while (from <= limit - 4) {
-            const auto want = std::size_t(std::min<std::int64_t>(searchWindow, limit - from));
+            const auto want = std::size_t(std::min<std::int64_t>(std::int64_t(size), limit - from));
+            size = std::min(size * 4, searchWindow);
             const std::size_t got = payload_.read(from, window_.data(), want);
             const std::string_view window(window_.data(), got);
             // Another clip's container in the gap is where this one ended.

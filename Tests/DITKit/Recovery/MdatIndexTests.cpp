@@ -83,15 +83,19 @@ TEST(MdatIndex, FramesAndTheSoundBetweenThem) {
 }
 
 TEST(MdatIndex, AFrameCodeAcrossTheSearchWindowIsFound) {
-    // The gap search reads 1 MiB windows; put the next frame's code across
-    // the end of the first one.
-    const std::string a = proResFrame(100);
-    const std::size_t gap = (1 << 20) - 2; // the code starts 2 bytes before the window ends
-    const std::string payload = a + std::string(gap, 's') + proResFrame(64);
-    const Index index = indexOf(payload, 2);
-    ASSERT_EQ(index.videoSamples.size(), 2u);
-    EXPECT_EQ(index.videoSamples[1], (Sample{std::int64_t(100 + gap), 64}));
-    EXPECT_EQ(index.audioChunks, (std::vector<Sample>{{100, std::int64_t(gap)}}));
+    // The gap search reads a window of 64 KiB from the gap's start, then one
+    // of 256 KiB that overlaps it by 16 bytes; put the next frame's code
+    // across the end of the first and of the second.
+    for (const std::size_t windowEnd :
+         {std::size_t{64} << 10, (std::size_t{64} << 10) - 16 + (256 << 10)}) {
+        const std::string a = proResFrame(100);
+        const std::size_t gap = windowEnd - 6; // "icpf" starts 2 bytes before the window ends
+        const std::string payload = a + std::string(gap, 's') + proResFrame(64);
+        const Index index = indexOf(payload, 2);
+        ASSERT_EQ(index.videoSamples.size(), 2u);
+        EXPECT_EQ(index.videoSamples[1], (Sample{std::int64_t(100 + gap), 64}));
+        EXPECT_EQ(index.audioChunks, (std::vector<Sample>{{100, std::int64_t(gap)}}));
+    }
 }
 
 TEST(MdatIndex, AGapLongerThanAnyRecordingsSoundEndsTheRun) {
