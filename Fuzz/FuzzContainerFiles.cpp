@@ -1,6 +1,8 @@
 // The readers that walk a file: the top-level box walk, the MXF walk, the
-// WAVE header walk and the card image's clip walkers end on any bytes, and
-// what they report lies inside the file.
+// WAVE header walk, the card image's clip walkers and the whole image scan
+// end on any bytes, and what they report lies inside the file; the scan's
+// regions follow one another without overlapping.
+#include "DITKit/Recovery/CardCarver.h"
 #include "DITKit/Recovery/CarverWalks.h"
 #include "DITKit/Recovery/MP4Scan.h"
 #include "DITKit/Recovery/MXFScan.h"
@@ -30,7 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         const auto layout = DITKit::WAVLayout::read(file.path());
-        if (layout.dataStart > input.size()) {
+        if (layout.dataStart > input.size() || layout.audioBytes < 0 ||
+            layout.dataStart + layout.audioBytes > input.size()) {
             std::abort();
         }
     } catch (const DITKit::BWFError&) {
@@ -47,6 +50,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::int64_t end = Walks::boundary(input, 1, total);
     if (total > 1 && (end < 1 || end > total)) {
         std::abort();
+    }
+    std::int64_t previousEnd = 0;
+    const auto findings = total > 0 ? DITKit::CardCarver().scan(file.path(), {}, {})
+                                    : std::vector<DITKit::CardCarver::Finding>{};
+    for (const auto& found : findings) {
+        if (found.offset < previousEnd || found.length <= 0 ||
+            found.offset + found.length > total) {
+            std::abort();
+        }
+        previousEnd = found.offset + found.length;
     }
     for (const auto& hit :
          DITKit::signatureHits(std::string_view(reinterpret_cast<const char*>(data), size))) {
