@@ -46,9 +46,11 @@ struct ProcessRequest {
     ProcessOutput standardError = ProcessOutput::discard();
     /// The folder the tool starts in; empty: the caller's own.
     std::filesystem::path workingDirectory;
-    /// Asked before every read of a captured stream and every `pollInterval`
-    /// while the child runs; when it answers true the child gets SIGTERM and
-    /// the runner waits for it to end.
+    /// Asked before every read of a captured stream and at least every
+    /// `pollInterval` while the child runs; when it answers true the child
+    /// gets SIGTERM and the runner waits for it to end. Output and the
+    /// child's end are waited for as events: the interval only bounds how
+    /// late a cancel is seen.
     std::function<bool()> isCancelled;
     std::chrono::milliseconds pollInterval{100};
 };
@@ -64,6 +66,10 @@ struct ProcessExit {
     bool succeeded() const noexcept { return !endedBySignal && status == 0; }
 };
 
+/// A signal's number and the C library's name for it, as error texts quote
+/// it: "9 (Killed)".
+std::string signalText(int signal);
+
 struct ProcessResult : ProcessExit {
     /// What a captured standard output (with a merged standard error) held.
     std::string standardOutput;
@@ -78,14 +84,17 @@ struct ProcessResult : ProcessExit {
 /// Every descriptor it opens is close-on-exec, so children started from
 /// several threads never hold each other's pipes open. A child that is not
 /// waited for is killed (SIGKILL) and reaped when its owner goes, exceptions
-/// included.
+/// included; and the kernel kills it (SIGKILL) when the thread that started
+/// it ends, so that no tool outlives a program that was killed. A child is
+/// therefore started, read and waited for on one thread.
 class ChildProcess {
 public:
     /// Takes each piece of a captured stream as it arrives.
     using Reader = std::function<void(std::string_view bytes)>;
 
     /// Starts the child. Throws FileSystemError naming the executable when it
-    /// cannot be started, or naming the file when a file output cannot be opened.
+    /// cannot be started, the working directory when the child cannot enter
+    /// it, or the file when a file output cannot be opened.
     explicit ChildProcess(const ProcessRequest& request);
     ~ChildProcess();
     ChildProcess(const ChildProcess&) = delete;
@@ -99,26 +108,30 @@ public:
     /// still holds a pipe open.
     void drain(const Reader& standardOutput = {}, const Reader& standardError = {});
 
-    /// Waits for the child to end, asking the cancellation every
-    /// `pollInterval` meanwhile. Throws FileSystemError naming the executable
-    /// when the exit status cannot be had (ECHILD when SIGCHLD is ignored and
-    /// the kernel reaped the child itself): a lost status is never a success.
+    /// Waits for the child to end, returning as soon as it has, and asking
+    /// the cancellation every `pollInterval` meanwhile. Throws
+    /// FileSystemError naming the executable when the exit status cannot be
+    /// had (ECHILD when SIGCHLD is ignored and the kernel reaped the child
+    /// itself): a lost status is never a success.
     ProcessExit wait();
 
     pid_t pid() const noexcept { return pid_; }
 
 private:
-    struct Streams;
+    struct Descriptors;
 
     /// Sends SIGTERM when the cancellation answers true for the first time.
     void cancelIfAsked();
     /// Reaps the child if it has ended (or, blocking, once it ends); true once reaped.
     bool reap(bool block);
+    /// How long a wait may block before the cancellation is asked again
+    /// (forever when there is none to ask, or the child was already told to end).
+    int waitTimeout() const;
 
     std::filesystem::path executable_;
     std::function<bool()> isCancelled_;
     std::chrono::milliseconds pollInterval_;
-    std::unique_ptr<Streams> streams_;
+    std::unique_ptr<Descriptors> descriptors_;
     pid_t pid_ = 0;
     bool reaped_ = false;
     /// The errno of a failed waitpid; the status is then unknown.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <future>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <vector>
@@ -93,8 +94,39 @@ TEST(ProcessRunner, StartsInTheWorkingDirectoryAsked) {
     EXPECT_EQ(runProcess(request).standardOutput, folder.path().string() + "\n");
 
     request.workingDirectory = folder / "missing";
-    EXPECT_THROW(runProcess(request), FileSystemError);
+    try {
+        runProcess(request);
+        ADD_FAILURE() << "a missing folder started the tool";
+    } catch (const FileSystemError& error) {
+        EXPECT_EQ(error.code(), ENOENT);
+        EXPECT_EQ(error.path(), request.workingDirectory);
+    }
     expectNoChildren();
+}
+
+TEST(ProcessRunner, TheToolStartsWithNoSignalBlockedOrIgnored) {
+    const auto answer = TestSupport::inChildProcess([] {
+        std::signal(SIGPIPE, SIG_IGN);
+        std::signal(SIGINT, [](int) {});
+        sigset_t blocked;
+        sigemptyset(&blocked);
+        sigaddset(&blocked, SIGTERM);
+        ::pthread_sigmask(SIG_BLOCK, &blocked, nullptr);
+        ProcessRequest request;
+        request.executable = "/bin/cat";
+        request.arguments = {"/proc/self/status"};
+        request.standardOutput = ProcessOutput::capture();
+        std::string signals;
+        for (const auto& line : TestSupport::linesOf(runProcess(request).standardOutput)) {
+            if (line.starts_with("SigBlk") || line.starts_with("SigIgn") ||
+                line.starts_with("SigCgt")) {
+                signals += line + "\n";
+            }
+        }
+        return signals;
+    });
+    EXPECT_EQ(answer, "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n"
+                      "SigCgt:\t0000000000000000\n");
 }
 
 TEST(ProcessRunner, ReadsLargeOutputOnBothPipesWithoutDeadlock) {
@@ -143,6 +175,13 @@ TEST(ProcessRunner, CancellingWhileAGrandchildHoldsThePipeStillReturns) {
     const auto result = runProcess(request);
     EXPECT_TRUE(result.cancelled);
     expectNoChildren();
+}
+
+TEST(ProcessRunner, ASignalsTextIsItsNumberAndName) {
+    EXPECT_EQ(signalText(SIGKILL), "9 (Killed)");
+    EXPECT_EQ(signalText(SIGTERM), "15 (Terminated)");
+    EXPECT_EQ(signalText(SIGSEGV), "11 (Segmentation fault)");
+    EXPECT_EQ(signalText(0), "0 (unknown signal)");
 }
 
 TEST(ProcessRunner, AMissingExecutableIsAFileSystemError) {
@@ -236,6 +275,67 @@ TEST(ChildProcess, WaitAsksTheCancellationWhileAToolRunsWithoutPipes) {
     EXPECT_EQ(ended.status, SIGTERM);
     EXPECT_EQ(polls, 3) << "no question after the answer that cancelled";
     expectNoChildren();
+}
+
+TEST(ChildProcess, WaitEndsWhenTheChildEndsNotAtTheNextQuestion) {
+    // Questions an hour apart: only the child's end can end the wait in time
+    // (the alarm ends the child process that waits otherwise).
+    const auto answer = TestSupport::inChildProcess([] {
+        ::alarm(20);
+        auto request = shell("sleep 0.2; exit 5");
+        int questions = 0;
+        request.isCancelled = [&] {
+            ++questions;
+            return false;
+        };
+        request.pollInterval = std::chrono::hours(1);
+        ChildProcess child(request);
+        const auto status = child.wait().status;
+        return std::to_string(status) + " after " + std::to_string(questions) + " question(s)";
+    });
+    EXPECT_EQ(answer, "5 after 1 question(s)");
+}
+
+TEST(ChildProcess, NoChildOutlivesAKilledParent) {
+    // A parent starts a tool and is killed. The test's own child process
+    // adopts the orphans (as init would), so it sees how the tool ended.
+    const auto answer = TestSupport::inChildProcess([] {
+        ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+        int channel[2];
+        if (::pipe(channel) != 0) {
+            return std::string("no pipe");
+        }
+        const pid_t parent = ::fork();
+        if (parent == 0) {
+            ProcessRequest request;
+            request.executable = "/bin/sleep";
+            request.arguments = {"60"};
+            ChildProcess tool(request);
+            const pid_t pid = tool.pid();
+            [[maybe_unused]] const auto written = ::write(channel[1], &pid, sizeof pid);
+            ::pause();
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        pid_t tool = 0;
+        if (::read(channel[0], &tool, sizeof tool) != static_cast<ssize_t>(sizeof tool)) {
+            return std::string("no tool started");
+        }
+        ::kill(parent, SIGKILL);
+        ::waitpid(parent, nullptr, 0);
+        int status = 0;
+        for (int tries = 0; tries < 500; ++tries) {
+            if (::waitpid(tool, &status, WNOHANG) == tool) {
+                return WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                           : std::string("exited");
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ::kill(tool, SIGKILL);
+        ::waitpid(tool, nullptr, 0);
+        return std::string("the tool outlived its parent");
+    });
+    EXPECT_EQ(answer, "ended by signal 9");
 }
 
 TEST(ChildProcess, AStreamWithoutAReaderIsStillReadToItsEnd) {
