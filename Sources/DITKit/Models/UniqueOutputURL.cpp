@@ -1,5 +1,10 @@
 #include "DITKit/Models/UniqueOutputURL.h"
 
+#include "DITKit/Support/FileDescriptor.h"
+#include "DITKit/Support/FileSystemError.h"
+
+#include <cerrno>
+#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
@@ -25,6 +30,20 @@ std::filesystem::path uniqueOutputURL(const std::filesystem::path& path) {
         auto candidate = folder / (stem + " " + std::to_string(n) + extension);
         if (!isTaken(candidate)) {
             return candidate;
+        }
+    }
+}
+
+std::filesystem::path claimUniqueOutput(const std::filesystem::path& path) {
+    for (;;) {
+        auto candidate = uniqueOutputURL(path);
+        const FileDescriptor created(
+            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+        if (created) {
+            return candidate;
+        }
+        if (errno != EEXIST) {
+            throw FileSystemError::fromErrno(candidate);
         }
     }
 }

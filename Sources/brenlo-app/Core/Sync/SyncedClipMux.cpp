@@ -1,11 +1,7 @@
 #include "brenlo-app/Core/Sync/SyncedClipMux.h"
 
 #include "DITKit/Models/UniqueOutputURL.h"
-#include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/NumberText.h"
-
-#include <cerrno>
-#include <fcntl.h>
 
 namespace brenlo_app {
 namespace {
@@ -68,20 +64,11 @@ std::vector<std::string> SyncedClipMux::arguments(const std::filesystem::path& c
 std::optional<std::filesystem::path>
 SyncedClipMux::claimDestination(const std::filesystem::path& folder,
                                 const std::filesystem::path& clip) {
-    const auto wanted = folder / (clip.stem().string() + "_synced.mov");
-    // A name taken between the test for it and the creation is tried again.
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const auto candidate = DITKit::uniqueOutputURL(wanted);
-        const DITKit::FileDescriptor created(
-            ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
-        if (created) {
-            return candidate;
-        }
-        if (errno != EEXIST) {
-            return std::nullopt;
-        }
+    try {
+        return DITKit::claimUniqueOutput(folder / (clip.stem().string() + "_synced.mov"));
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 SyncedClipMux::Tally SyncedClipMux::run(const std::vector<DITKit::SyncGroup>& groups,
