@@ -47,10 +47,19 @@ void makeClip(const std::filesystem::path& path, const ClipSpec& spec) {
             ":rate=" + std::to_string(spec.frameRate) + "/" +
             std::to_string(spec.frameRateDenominator) + ":duration=" + seconds};
     if (spec.audio) {
-        arguments.insert(arguments.end(),
-                         {"-f", "lavfi", "-i",
-                          "sine=frequency=440:sample_rate=48000:duration=" + seconds, "-c:a",
-                          spec.audioCodec});
+        for (int stream = 0; stream < spec.audioStreams; ++stream) {
+            arguments.insert(arguments.end(),
+                             {"-f", "lavfi", "-i",
+                              "sine=frequency=" + std::to_string(440 + 110 * stream) +
+                                  ":sample_rate=48000:duration=" + seconds});
+        }
+        if (spec.audioStreams > 1) {
+            arguments.insert(arguments.end(), {"-map", "0:v"});
+            for (int stream = 1; stream <= spec.audioStreams; ++stream) {
+                arguments.insert(arguments.end(), {"-map", std::to_string(stream) + ":a"});
+            }
+        }
+        arguments.insert(arguments.end(), {"-c:a", spec.audioCodec});
     }
     arguments.insert(arguments.end(), {"-c:v", spec.videoCodec});
     if (!spec.timecode.empty()) {

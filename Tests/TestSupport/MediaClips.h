@@ -23,6 +23,9 @@ struct ClipSpec {
     bool audio = true;
     std::string videoCodec = "mpeg4";
     std::string audioCodec = "pcm_s16le";
+    /// With sound: how many mono tones, each a stream of its own (as cameras
+    /// record each microphone).
+    int audioStreams = 1;
 };
 
 /// Runs the test ffmpeg with "-v error -y", `arguments` and `output` (any

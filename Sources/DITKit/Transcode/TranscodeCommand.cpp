@@ -67,7 +67,12 @@ std::optional<std::string> Transcoder::filterChain(const std::optional<LUT>& lut
 
 std::vector<std::string> Transcoder::arguments(const TranscodeRequest& request,
                                                const std::optional<std::filesystem::path>& output) {
-    std::vector<std::string> arguments{"-y", "-i", request.input.native()};
+    // The first picture and every sound stream: cameras record a microphone
+    // to a stream of its own, and ffmpeg alone would keep only the first.
+    // Each sound stream gets the preset's audio codec; a clip without sound
+    // stays without. The timecode comes with the picture's metadata.
+    std::vector<std::string> arguments{"-y",   "-i",  request.input.native(), "-map", "0:v:0",
+                                       "-map", "0:a?"};
     if (const auto chain = filterChain(request.lut, request.scaleLongEdge)) {
         arguments.insert(arguments.end(), {"-vf", *chain});
     }

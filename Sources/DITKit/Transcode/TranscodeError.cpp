@@ -1,6 +1,7 @@
 #include "DITKit/Transcode/TranscodeError.h"
 
 #include "DITKit/Support/PathText.h"
+#include "DITKit/Support/ProcessRunner.h"
 
 namespace DITKit {
 
@@ -24,6 +25,12 @@ TranscodeError TranscodeError::probeFailed(const std::string& detail) {
 TranscodeError TranscodeError::ffmpegFailed(int status, const std::string& tail) {
     return TranscodeError(Case::ffmpegFailed,
                           "ffmpeg failed (" + std::to_string(status) + "):\n" + tail);
+}
+
+TranscodeError TranscodeError::ffmpegEndedBySignal(int signal, const std::string& tail) {
+    return TranscodeError(Case::ffmpegEndedBySignal, "ffmpeg was ended by signal " +
+                                                         signalText(signal) +
+                                                         (tail.empty() ? "" : ":\n" + tail));
 }
 
 TranscodeError TranscodeError::ffmpegNotFound() {

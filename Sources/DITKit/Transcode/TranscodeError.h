@@ -14,7 +14,8 @@ enum class TranscodeErrorCase {
     probeFailed,
     ffmpegFailed,
     ffmpegNotFound,
-    cancelled
+    cancelled,
+    ffmpegEndedBySignal
 };
 
 /// The failures of one transcode. Each case carries its user-facing text as what().
@@ -30,6 +31,9 @@ public:
     static TranscodeError probeFailed(const std::string& detail);
     /// "ffmpeg failed (<status>):\n<tail>": the tail starts on a line of its own.
     static TranscodeError ffmpegFailed(int status, const std::string& tail);
+    /// "ffmpeg was ended by signal 9 (Killed)", and ":\n<tail>" when its log
+    /// holds one: a signal is no exit status.
+    static TranscodeError ffmpegEndedBySignal(int signal, const std::string& tail);
     /// Also a missing ffprobe, so the text names the tool the user installs.
     static TranscodeError ffmpegNotFound();
     /// "Transcode cancelled."

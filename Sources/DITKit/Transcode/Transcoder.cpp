@@ -44,6 +44,93 @@ void createOutputFolder(const std::filesystem::path& folder) {
     }
 }
 
+ProcessRequest durationRequest(const std::filesystem::path& ffprobe,
+                               const std::filesystem::path& clip) {
+    ProcessRequest request;
+    request.executable = ffprobe;
+    request.arguments = {"-v",
+                         "error",
+                         "-show_entries",
+                         "format=duration",
+                         "-of",
+                         "default=nokey=1:noprint_wrappers=1",
+                         clip.native()};
+    request.standardOutput = ProcessOutput::capture();
+    return request;
+}
+
+/// The duration in ffprobe's output; the exit status is not looked at.
+double durationIn(const std::string& output, const std::filesystem::path& clip) {
+    if (const auto seconds = parseDouble(trimmedWhitespace(utf8TextOrEmpty(output)))) {
+        return *seconds;
+    }
+    throw TranscodeError::probeFailed("no duration for " + clip.filename().string());
+}
+
+/// The duration probe of a run, started beside ffmpeg: its answer is first
+/// needed by the first progress report, and ffprobe's start-up then costs
+/// the run no time. A probe that cannot run or gives no number is 0.
+class DurationProbe {
+public:
+    DurationProbe(const std::optional<std::filesystem::path>& ffprobe,
+                  const std::filesystem::path& clip)
+        : clip_(clip) {
+        if (!ffprobe) {
+            seconds_ = 0;
+            return;
+        }
+        try {
+            probe_.emplace(durationRequest(*ffprobe, clip));
+        } catch (const std::exception&) {
+            seconds_ = 0;
+        }
+    }
+
+    /// Waits for ffprobe the first time it is asked.
+    double seconds() {
+        if (!seconds_) {
+            std::string output;
+            try {
+                probe_->drain([&](std::string_view bytes) { output.append(bytes); });
+                probe_->wait();
+                seconds_ = durationIn(output, clip_);
+            } catch (const std::exception&) {
+                seconds_ = 0;
+            }
+            probe_.reset();
+        }
+        return *seconds_;
+    }
+
+private:
+    std::filesystem::path clip_;
+    std::optional<ChildProcess> probe_;
+    std::optional<double> seconds_;
+};
+
+/// The output name of one run, claimed before ffmpeg starts and removed
+/// again unless the run keeps it: a failed or cancelled run leaves nothing
+/// under a daily's name (the next run would write "clip 2.mov" beside it).
+class ClaimedOutput {
+public:
+    explicit ClaimedOutput(const std::filesystem::path& planned)
+        : path_(claimUniqueOutput(planned)) {}
+    ~ClaimedOutput() {
+        if (!kept_) {
+            ::unlink(path_.c_str());
+        }
+    }
+    ClaimedOutput(const ClaimedOutput&) = delete;
+    ClaimedOutput& operator=(const ClaimedOutput&) = delete;
+
+    const std::filesystem::path& path() const noexcept { return path_; }
+    void keep() noexcept { kept_ = true; }
+
+private:
+    std::filesystem::path path_;
+    bool kept_ = false;
+};
+
 } // namespace
 
 Transcoder::Transcoder(std::function<bool()> check)
@@ -57,22 +144,7 @@ double Transcoder::probeDuration(const std::filesystem::path& clip) const {
     if (!ffprobe) {
         throw TranscodeError::ffmpegNotFound();
     }
-    ProcessRequest request;
-    request.executable = *ffprobe;
-    request.arguments = {"-v",
-                         "error",
-                         "-show_entries",
-                         "format=duration",
-                         "-of",
-                         "default=nokey=1:noprint_wrappers=1",
-                         clip.native()};
-    request.standardOutput = ProcessOutput::capture();
-    // The exit status is not looked at: the output alone decides.
-    const auto output = utf8TextOrEmpty(runProcess(request).standardOutput);
-    if (const auto seconds = parseDouble(trimmedWhitespace(output))) {
-        return *seconds;
-    }
-    throw TranscodeError::probeFailed("no duration for " + clip.filename().string());
+    return durationIn(runProcess(durationRequest(*ffprobe, clip)).standardOutput, clip);
 }
 
 TranscodeProgress Transcoder::parseProgress(const std::map<std::string, std::string>& values,
@@ -107,20 +179,16 @@ TranscodeResult Transcoder::run(const TranscodeRequest& request, const ProgressC
     }
     createOutputFolder(request.outputDirectory);
     const auto startedAt = std::chrono::system_clock::now();
+    DurationProbe duration(locator_.ffprobe(), request.input);
 
-    double duration = 0;
-    try {
-        duration = probeDuration(request.input);
-    } catch (const std::exception&) {
-        // Without a duration the run goes on; its fractions stay at 0.
-    }
-
-    // Free now; ffmpeg's "-y" then never meets an existing file.
-    const auto output = uniqueOutputURL(request.outputURL());
+    // Claimed now, so that no other transcode (another window, another
+    // program) writes under the same name; ffmpeg's "-y" then writes into
+    // the claimed file, and never over anything else.
+    ClaimedOutput output(request.outputURL());
     const auto log = ScratchFile::create("vudezo-dovoru-", ".log");
     ProcessRequest process;
     process.executable = *ffmpeg;
-    process.arguments = arguments(request, output);
+    process.arguments = arguments(request, output.path());
     process.standardOutput = ProcessOutput::capture();
     process.standardError = ProcessOutput::file(log.path());
     // Once a cancel is seen, what ffmpeg still writes is read and dropped.
@@ -136,20 +204,23 @@ TranscodeResult Transcoder::run(const TranscodeRequest& request, const ProgressC
             return;
         }
         stream.feed(bytes, [&](const FFmpegProgressStream::Values& values) {
-            progress(parseProgress(values, duration));
+            progress(parseProgress(values, duration.seconds()));
         });
     });
     const auto exit = child.wait();
     if (exit.cancelled) {
-        // The name was free when the run began: what stands there is ffmpeg's
-        // unfinished file, which must not pass for a daily.
-        ::unlink(output.c_str());
         throw TranscodeError::cancelled();
     }
     if (!exit.succeeded()) {
-        throw TranscodeError::ffmpegFailed(exit.status, lastLines(logText(log.path()), 8));
+        const auto tail = lastLines(logText(log.path()), 8);
+        if (exit.endedBySignal) {
+            throw TranscodeError::ffmpegEndedBySignal(exit.status, tail);
+        }
+        throw TranscodeError::ffmpegFailed(exit.status, tail);
     }
-    return TranscodeResult{request, output, duration, startedAt, std::chrono::system_clock::now()};
+    output.keep();
+    return TranscodeResult{request, output.path(), duration.seconds(), startedAt,
+                           std::chrono::system_clock::now()};
 }
 
 } // namespace DITKit

@@ -47,7 +47,8 @@ public:
                                                   std::optional<int> scaleLongEdge);
 
     /// ffmpeg's arguments (without the executable) for `request`, writing to
-    /// `output`, or to the planned request.outputURL() when none is given.
+    /// `output`, or to the planned request.outputURL() when none is given:
+    /// the first video stream and every audio stream of the clip.
     static std::vector<std::string>
     arguments(const TranscodeRequest& request,
               const std::optional<std::filesystem::path>& output = std::nullopt);
@@ -64,7 +65,9 @@ public:
 
     /// Runs the request on the calling thread, calling `progress` once per
     /// progress block ffmpeg writes. Never overwrites a file: the output is
-    /// the first free variant of the planned name.
+    /// the first free variant of the planned name, claimed before ffmpeg
+    /// starts, and removed again when the run fails or is cancelled. The
+    /// duration probe runs beside ffmpeg.
     TranscodeResult run(const TranscodeRequest& request, const ProgressCallback& progress);
 
 private:

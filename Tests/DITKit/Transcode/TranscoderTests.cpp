@@ -8,7 +8,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <future>
 #include <map>
+#include <set>
 #include <sys/wait.h>
 
 using namespace DITKit;
@@ -109,8 +111,9 @@ std::array<int, 3> firstPixel(const fs::path& clip) {
 } // namespace
 
 TEST_F(TranscoderTest, EveryPresetWritesItsCodecProfilePixelFormatAndContainer) {
+    // Three microphones, each on a stream of its own: every one is kept.
     const auto clip = root / "cards" / "clip.mxf.mov";
-    TestSupport::makeClip(clip);
+    TestSupport::makeClip(clip, {.timecode = "10:00:00:00", .audioStreams = 3});
     const std::vector<std::string> pcm{"codec_name=pcm_s16le", "profile=unknown"};
     struct Case {
         TranscodePreset preset;
@@ -162,9 +165,15 @@ TEST_F(TranscoderTest, EveryPresetWritesItsCodecProfilePixelFormatAndContainer) 
         EXPECT_DOUBLE_EQ(reports.back().totalSeconds, result.durationSeconds);
 
         auto streams = c.video;
-        streams.insert(streams.end(), c.audio.begin(), c.audio.end());
+        for (int sound = 0; sound < 3; ++sound) {
+            streams.insert(streams.end(), c.audio.begin(), c.audio.end());
+        }
+        // The timecode track, as before the streams were mapped.
+        streams.insert(streams.end(), {"codec_name=unknown", "profile=unknown"});
         EXPECT_EQ(TestSupport::probeEntries(result.outputURL, "stream=codec_name,profile,pix_fmt"),
                   streams);
+        EXPECT_EQ(TestSupport::probeEntries(result.outputURL, "stream_tags=timecode").front(),
+                  "TAG:timecode=10:00:00:00");
         EXPECT_EQ(TestSupport::probeEntries(result.outputURL, "format_tags=major_brand"),
                   std::vector<std::string>{"TAG:major_brand=" + c.brand});
         EXPECT_TRUE(scratchItems().empty());
@@ -244,10 +253,12 @@ TEST_F(TranscoderTest, TheFakeToolGetsTheArgumentsAndNoInput) {
     EXPECT_TRUE(scratchItems().empty());
 }
 
-TEST_F(TranscoderTest, AFailureCarriesTheLastEightNonEmptyLinesOfTheLog) {
+TEST_F(TranscoderTest, AFailureCarriesTheLastEightNonEmptyLinesOfTheLogAndLeavesNoOutput) {
     const auto clip = root / "A001.mov";
     TestSupport::writeFile(clip, "clip");
     fakeTool("FFPROBE_PATH", "echo 1");
+    // Each fake ffmpeg first writes part of its output file.
+    const std::string partial = "for last; do :; done; echo partial > \"$last\"\n";
     const std::pair<std::string, std::string> cases[]{
         {"i=1; while [ $i -le 20 ]; do echo \"error $i\" >&2; echo >&2; i=$((i+1)); done; exit 3",
          "ffmpeg failed (3):\nerror 13\nerror 14\nerror 15\nerror 16\nerror 17\nerror 18\n"
@@ -255,18 +266,80 @@ TEST_F(TranscoderTest, AFailureCarriesTheLastEightNonEmptyLinesOfTheLog) {
         {"echo one >&2; printf 'two' >&2; exit 1", "ffmpeg failed (1):\none\ntwo"},
         {"printf '\\n\\n\\n' >&2; exit 1", "ffmpeg failed (1):\n"},
         {"exit 255", "ffmpeg failed (255):\n"},
-        {"kill -9 $$", "ffmpeg failed (9):\n"},
+        {"kill -9 $$", "ffmpeg was ended by signal 9 (Killed)"},
+        {"echo 'Conversion failed!' >&2; kill -TERM $$",
+         "ffmpeg was ended by signal 15 (Terminated):\nConversion failed!"},
     };
     for (const auto& [script, text] : cases) {
         SCOPED_TRACE(script);
-        fakeTool("FFMPEG_PATH", script);
+        fakeTool("FFMPEG_PATH", partial + script);
         EXPECT_EQ(transcodeErrorOf([&] {
                       fakeTranscoder().run(requestFor(clip, TranscodePreset::proRes422),
                                            [](const TranscodeProgress&) {});
                   }),
                   text);
+        EXPECT_FALSE(fs::exists(root / "out" / "A001.mov")) << "a failed clip leaves no daily";
         EXPECT_TRUE(scratchItems().empty());
     }
+}
+
+TEST_F(TranscoderTest, ARealFailureLeavesNoFile) {
+    // DNxHR refuses a picture this small, after ffmpeg has opened its output.
+    const auto clip = root / "tiny.mov";
+    TestSupport::makeClip(clip, {.width = 64, .height = 48});
+    const auto text = transcodeErrorOf([&] {
+        Transcoder().run(requestFor(clip, TranscodePreset::dnxhrLB),
+                         [](const TranscodeProgress&) {});
+    });
+    EXPECT_EQ(text.rfind("ffmpeg failed (", 0), 0u) << text;
+    EXPECT_TRUE(fs::is_empty(root / "out"));
+    EXPECT_TRUE(scratchItems().empty());
+}
+
+TEST_F(TranscoderTest, TwoRunsOfOneNameAtOnceWriteTwoFiles) {
+    // Two windows transcode clips of the same name into one folder at once:
+    // each ffmpeg waits before it writes, so both names are chosen before
+    // either file has a byte.
+    const auto clip = root / "A001.mov";
+    TestSupport::writeFile(clip, "clip");
+    fakeTool("FFPROBE_PATH", "echo 1");
+    fakeTool("FFMPEG_PATH", "for last; do :; done; sleep 0.3; echo \"$$\" > \"$last\"\n"
+                            "printf 'progress=end\\n'");
+    const auto request = requestFor(clip, TranscodePreset::proRes422);
+    auto first = std::async(std::launch::async, [&] {
+        return fakeTranscoder().run(request, [](const TranscodeProgress&) {}).outputURL;
+    });
+    auto second = std::async(std::launch::async, [&] {
+        return fakeTranscoder().run(request, [](const TranscodeProgress&) {}).outputURL;
+    });
+    const auto one = first.get();
+    const auto other = second.get();
+    EXPECT_EQ((std::set<fs::path>{one, other}),
+              (std::set<fs::path>{root / "out" / "A001.mov", root / "out" / "A001 2.mov"}));
+    EXPECT_NE(TestSupport::readFile(one), TestSupport::readFile(other))
+        << "each file holds its own run's output";
+}
+
+TEST_F(TranscoderTest, TheDurationIsProbedWhileFfmpegRuns) {
+    // This ffprobe answers only once ffmpeg has started (it gives up after
+    // two seconds): a probe run before ffmpeg would find no duration.
+    const auto clip = root / "A001.mov";
+    TestSupport::writeFile(clip, "clip");
+    const auto started = (root / "started").string();
+    fakeTool("FFPROBE_PATH", "i=0; while [ ! -e '" + started +
+                                 "' ] && [ $i -lt 100 ]; do sleep 0.02; i=$((i+1)); done\n"
+                                 "[ -e '" +
+                                 started + "' ] && echo 4");
+    fakeTool("FFMPEG_PATH", "touch '" + started +
+                                "'\nprintf 'out_time_us=2000000\\nprogress=continue\\n'\n"
+                                "printf 'out_time_us=4000000\\nprogress=end\\n'");
+    std::vector<double> fractions;
+    const auto result = fakeTranscoder().run(
+        requestFor(clip, TranscodePreset::proRes422),
+        [&](const TranscodeProgress& p) { fractions.push_back(p.fractionComplete); });
+    EXPECT_DOUBLE_EQ(result.durationSeconds, 4);
+    EXPECT_EQ(fractions, (std::vector<double>{0.5, 1}));
+    expectNoChildren();
 }
 
 TEST_F(TranscoderTest, ACancelStopsTheToolRemovesItsOutputAndTheLog) {

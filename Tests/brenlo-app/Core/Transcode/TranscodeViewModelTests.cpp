@@ -109,6 +109,8 @@ TEST_F(TranscodeViewModelTest, TheCommandPreviewShowsTheFirstClipsPlannedCommand
     TranscodeViewModel viewModel(context(), script.engine());
     setUpBatch(viewModel, {"A001 take 1.MXF", "B.mov"});
     const auto clip = (root / "cards" / "A001 take 1.MXF").string();
+    // The picture and every sound stream.
+    const auto input = "ffmpeg -y -i " + QString::fromStdString(clip) + " -map 0:v:0 -map 0:a?";
     const auto out = (root / "out").string();
     const auto tail = QString(" -c:v prores_ks -profile:v 3 -pix_fmt yuv422p10le -c:a pcm_s16le "
                               "-progress pipe:1 -nostats -v error ");
@@ -117,22 +119,21 @@ TEST_F(TranscodeViewModelTest, TheCommandPreviewShowsTheFirstClipsPlannedCommand
     // An existing file does not change the planned name shown.
     TestSupport::writeFile(root / "out" / "A001 take 1.mov", "taken");
 
-    EXPECT_EQ(viewModel.commandPreview(), "ffmpeg -y -i " + QString::fromStdString(clip) + tail +
-                                              QString::fromStdString(out) + "/A001 take 1.mov");
+    EXPECT_EQ(viewModel.commandPreview(),
+              input + tail + QString::fromStdString(out) + "/A001 take 1.mov");
 
     const auto lut = root / "luts" / "Show LUT.cube";
     platform.answerNextChooser({lut});
     viewModel.chooseLUT();
     viewModel.setScaleLongEdge(1920);
     EXPECT_EQ(viewModel.commandPreview(),
-              "ffmpeg -y -i " + QString::fromStdString(clip) + " -vf lut3d=file='" +
-                  QString::fromStdString(lut.string()) + "'," + scale + tail +
-                  QString::fromStdString(out) + "/A001 take 1.mov");
+              input + " -vf lut3d=file='" + QString::fromStdString(lut.string()) + "'," + scale +
+                  tail + QString::fromStdString(out) + "/A001 take 1.mov");
 
     viewModel.setApplyLUT(false);
     viewModel.setPreset(TranscodePreset::h264Review);
     EXPECT_EQ(viewModel.commandPreview(),
-              "ffmpeg -y -i " + QString::fromStdString(clip) + " -vf " + scale +
+              input + " -vf " + scale +
                   " -c:v libx264 -crf 23 -preset medium -pix_fmt yuv420p -c:a aac -b:a 192k "
                   "-progress pipe:1 -nostats -v error " +
                   QString::fromStdString(out) + "/A001 take 1.mp4");
