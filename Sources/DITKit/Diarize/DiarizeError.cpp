@@ -2,6 +2,7 @@
 
 #include "DITKit/Diarize/DiarizationModels.h"
 #include "DITKit/Support/PathText.h"
+#include "DITKit/Support/ProcessRunner.h"
 
 namespace DITKit {
 
@@ -19,6 +20,12 @@ DiarizeError DiarizeError::inputNotFound(const std::filesystem::path& path) {
 DiarizeError DiarizeError::failed(std::int32_t status, const std::string& tail) {
     return DiarizeError(Case::failed,
                         "Diarization failed (" + std::to_string(status) + "):\n" + tail);
+}
+
+DiarizeError DiarizeError::endedBySignal(int signal, const std::string& tail) {
+    return DiarizeError(Case::endedBySignal, "Diarization was ended by signal " +
+                                                 signalText(signal) +
+                                                 (tail.empty() ? "" : ":\n" + tail));
 }
 
 DiarizeError DiarizeError::pythonNotFound() {

@@ -13,7 +13,8 @@ enum class DiarizeErrorCase {
     inputNotFound,
     failed,
     pythonNotFound,
-    modelsMissing
+    modelsMissing,
+    endedBySignal
 };
 
 /// The speaker separation's errors. Each case carries its user-facing text as what().
@@ -25,6 +26,9 @@ public:
     static DiarizeError inputNotFound(const std::filesystem::path& path);
     /// "Diarization failed (<status>):" and the end of the script's log on the next line.
     static DiarizeError failed(std::int32_t status, const std::string& tail);
+    /// "Diarization was ended by signal 9 (Killed)", and the end of the
+    /// script's log on the next line when it wrote one.
+    static DiarizeError endedBySignal(int signal, const std::string& tail);
     static DiarizeError pythonNotFound();
     /// Names the folder the two model files belong in.
     static DiarizeError modelsMissing();

@@ -128,7 +128,11 @@ std::vector<DiarizedTurn> Diarizer::run(const std::filesystem::path& wav,
         logText.find("No module named") != std::string::npos) {
         throw DiarizeError::sherpaNotInstalled(lastLines(logText, 1));
     }
-    throw DiarizeError::failed(result.status, lastCharacters(logText, errorTailCharacters));
+    const auto tail = lastCharacters(logText, errorTailCharacters);
+    if (result.endedBySignal) {
+        throw DiarizeError::endedBySignal(result.status, tail);
+    }
+    throw DiarizeError::failed(result.status, tail);
 }
 
 } // namespace DITKit

@@ -1,6 +1,7 @@
 #include "DITKit/Transcribe/TranscribeError.h"
 
 #include "DITKit/Support/PathText.h"
+#include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Transcribe/WhisperLocator.h"
 
 namespace DITKit {
@@ -16,6 +17,12 @@ TranscribeError TranscribeError::extractionFailed(const std::string& detail) {
 TranscribeError TranscribeError::whisperFailed(std::int32_t status, const std::string& tail) {
     return TranscribeError(Case::whisperFailed,
                            "whisper-cli failed (" + std::to_string(status) + "):\n" + tail);
+}
+
+TranscribeError TranscribeError::whisperEndedBySignal(int signal, const std::string& tail) {
+    return TranscribeError(Case::whisperEndedBySignal, "whisper-cli was ended by signal " +
+                                                           signalText(signal) +
+                                                           (tail.empty() ? "" : ":\n" + tail));
 }
 
 TranscribeError TranscribeError::parseFailed(const std::string& detail) {
@@ -51,6 +58,11 @@ TranscribeError TranscribeError::cancelled() {
 
 TranscribeError TranscribeError::documentNotWritten(const std::string& detail) {
     return TranscribeError(Case::documentNotWritten, "Could not write the transcript: " + detail);
+}
+
+TranscribeError TranscribeError::noSpeechFound(const std::string& clipName) {
+    return TranscribeError(Case::noSpeechFound,
+                           "No speech was found in " + clipName + ". No document was written.");
 }
 
 } // namespace DITKit

@@ -18,7 +18,9 @@ enum class TranscribeErrorCase {
     ffmpegNotFound,
     noSpeakers,
     cancelled,
-    documentNotWritten
+    documentNotWritten,
+    noSpeechFound,
+    whisperEndedBySignal
 };
 
 /// The transcription's errors. Each case carries its user-facing text as what().
@@ -30,6 +32,9 @@ public:
     static TranscribeError extractionFailed(const std::string& detail);
     /// "whisper-cli failed (<status>):" and the tail of its log on the next line.
     static TranscribeError whisperFailed(std::int32_t status, const std::string& tail);
+    /// "whisper-cli was ended by signal 9 (Killed)", and the tail of its log
+    /// on the next line when it wrote one.
+    static TranscribeError whisperEndedBySignal(int signal, const std::string& tail);
     /// "Could not parse Whisper output: <detail>"
     static TranscribeError parseFailed(const std::string& detail);
     static TranscribeError whisperNotFound();
@@ -41,6 +46,9 @@ public:
     static TranscribeError cancelled();
     /// "Could not write the transcript: <detail>" (the packing of the document failed).
     static TranscribeError documentNotWritten(const std::string& detail);
+    /// "No speech was found in <clip name>. No document was written.": an
+    /// empty transcript is no result.
+    static TranscribeError noSpeechFound(const std::string& clipName);
 
 private:
     using TypedError::TypedError;

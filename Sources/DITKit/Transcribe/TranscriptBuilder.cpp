@@ -186,6 +186,11 @@ TranscriptBuilder::run(const TranscribeRequest& request,
         speakers = orderedSpeakers(turns);
     }
 
+    // An empty transcript would pass for a result: say what happened instead.
+    if (lines.empty()) {
+        throw TranscribeError::noSpeechFound(request.input.filename().string());
+    }
+
     const auto count = countOf(speakers);
     report(Phase::merging, std::nullopt, count, count);
     lines = SpeechClassifier::relabel(std::move(lines));

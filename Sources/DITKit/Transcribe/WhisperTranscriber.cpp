@@ -101,7 +101,11 @@ WhisperTranscriber::transcribe(const std::filesystem::path& wav, const std::stri
     }
     if (!result.succeeded()) {
         const auto text = utf8TextOrEmpty(readWholeFileIfPossible(log.path()).value_or(""));
-        throw TranscribeError::whisperFailed(result.status, lastLines(text, errorTailLines));
+        const auto tail = lastLines(text, errorTailLines);
+        if (result.endedBySignal) {
+            throw TranscribeError::whisperEndedBySignal(result.status, tail);
+        }
+        throw TranscribeError::whisperFailed(result.status, tail);
     }
 
     const auto bytes = readWholeFile(json);

@@ -160,6 +160,12 @@ TEST_F(DiarizerTest, FailuresInTheirOrderAndWords) {
     }
     EXPECT_EQ(expectCase(DiarizeError::Case::failed, wav()), "Diarization failed (3):\n" + tail);
     EXPECT_TRUE(scratch.isEmpty());
+
+    // A signal is no exit status.
+    TestSupport::writeScript(fake, "echo 'out of memory' >&2; kill -KILL $$");
+    EXPECT_EQ(expectCase(DiarizeError::Case::endedBySignal, wav()),
+              "Diarization was ended by signal 9 (Killed):\nout of memory\n");
+    EXPECT_TRUE(scratch.isEmpty());
 }
 
 TEST_F(DiarizerTest, FindsTheInterpreterByVariableThenFixedFolders) {

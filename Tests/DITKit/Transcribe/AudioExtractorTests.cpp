@@ -68,7 +68,11 @@ namespace DITKit {
 void PrintTo(const AudioExtractor::ClipInfo& info, std::ostream* out) {
     *out << "{rate " << info.frameRate.real() << (info.frameRate.isDrop() ? " drop" : "")
          << ", start " << (info.startTimecode ? info.startTimecode->formatted() : "none") << ", "
-         << info.audioChannels << " channels, " << info.audioStreams << " streams}";
+         << ", audio streams of";
+    for (const auto channels : info.audioStreamChannels) {
+        *out << " " << channels;
+    }
+    *out << " channels}";
 }
 } // namespace DITKit
 
@@ -79,15 +83,44 @@ FFmpegLocator noTools() {
     return FFmpegLocator([](const std::string&) { return std::nullopt; }, {});
 }
 
-/// A locator whose ffmpeg is the given script.
-FFmpegLocator withFFmpeg(const fs::path& script) {
+/// A locator whose ffmpeg is the given script, and whose ffprobe answers
+/// the given channel counts, one audio stream a line.
+FFmpegLocator withFFmpeg(const fs::path& script, const std::string& streamChannels = "1") {
+    const auto ffprobe = script.parent_path() / (script.filename().string() + "-probe");
+    TestSupport::writeScript(ffprobe, "printf '" + streamChannels + "\\n'");
     return FFmpegLocator(
-        [script](const std::string& name) -> std::optional<std::string> {
-            return name == "FFMPEG_PATH" ? std::optional<std::string>(script.string())
-                                         : std::nullopt;
+        [script, ffprobe](const std::string& name) -> std::optional<std::string> {
+            if (name == "FFMPEG_PATH") {
+                return script.string();
+            }
+            if (name == "FFPROBE_PATH") {
+                return ffprobe.string();
+            }
+            return std::nullopt;
         },
         {});
 }
+
+/// One second of sound whose channels are the given ffmpeg expressions
+/// ("0" for silence), in a clip of `streams` audio streams of those channels.
+fs::path soundClip(const fs::path& path, const std::vector<std::vector<std::string>>& streams) {
+    std::vector<std::string> arguments;
+    for (const auto& channels : streams) {
+        std::string expressions;
+        for (const auto& channel : channels) {
+            expressions += (expressions.empty() ? "" : "|") + channel;
+        }
+        arguments.insert(arguments.end(),
+                         {"-f", "lavfi", "-i", "aevalsrc=" + expressions + ":s=48000:d=1"});
+    }
+    for (std::size_t k = 0; k < streams.size(); ++k) {
+        arguments.insert(arguments.end(), {"-map", std::to_string(k) + ":a"});
+    }
+    arguments.insert(arguments.end(), {"-c:a", "pcm_s16le"});
+    return TestSupport::makeMedia(path, arguments);
+}
+
+const std::string tone = "0.5*sin(2*PI*440*t)";
 
 class AudioExtractorTest : public ::testing::Test {
 protected:
@@ -108,7 +141,7 @@ protected:
 
 TEST_F(AudioExtractorTest, ProbesClipsMadeByFFmpeg) {
     const std::vector<std::string> picture{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25"};
-    const std::vector<std::string> tone{"-f", "lavfi", "-i", "sine=f=440:d=1"};
+    const std::vector<std::string> sine{"-f", "lavfi", "-i", "sine=f=440:d=1"};
     const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
         a.insert(a.end(), b.begin(), b.end());
         return a;
@@ -119,32 +152,37 @@ TEST_F(AudioExtractorTest, ProbesClipsMadeByFFmpeg) {
         AudioExtractor::ClipInfo expected;
     } cases[]{
         {"tc.mov",
-         join(join(picture, tone), {"-t", "1", "-ac", "2", "-timecode", "01:00:00:00"}),
-         {FrameRate::fps25, Timecode(90000, FrameRate::fps25), 2, 1}},
+         join(join(picture, sine), {"-t", "1", "-ac", "2", "-timecode", "01:00:00:00"}),
+         {FrameRate::fps25, Timecode(90000, FrameRate::fps25), {2}}},
         // MXF carries the timecode on the container only.
         {"tc.mxf",
-         join(join(picture, tone), {"-t", "1", "-c:v", "mpeg2video", "-c:a", "pcm_s16le", "-ar",
+         join(join(picture, sine), {"-t", "1", "-c:v", "mpeg2video", "-c:a", "pcm_s16le", "-ar",
                                     "48000", "-timecode", "10:00:00:00"}),
-         {FrameRate::fps25, Timecode(900000, FrameRate::fps25), 1, 1}},
+         {FrameRate::fps25, Timecode(900000, FrameRate::fps25), {1}}},
         {"df.mov",
          {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=30000/1001", "-t", "0.5", "-timecode",
           "01:00:00;00"},
          // The rate stays 29.97; the ";" of the tag counts the timecode drop-frame.
-         {FrameRate::fps29_97, Timecode(107892, FrameRate::fps29_97df), 0, 0}},
+         {FrameRate::fps29_97, Timecode(107892, FrameRate::fps29_97df), {}}},
         {"two-streams.mov",
-         join(join(picture, tone),
+         join(join(picture, sine),
               {"-f", "lavfi", "-i", "sine=f=220:d=1", "-filter_complex",
                "[1:a]asplit=4[a][b][c][d];[a][b][c][d]amerge=inputs=4[four];"
                "[2:a]asplit=2[e][f];[e][f]amerge=inputs=2[two]",
                "-map", "0:v", "-map", "[four]", "-map", "[two]", "-t", "1", "-c:a", "pcm_s16le"}),
-         {FrameRate::fps25, std::nullopt, 4, 2}},
-        {"silent.mp4", join(picture, {"-t", "0.5"}), {FrameRate::fps25, std::nullopt, 0, 0}},
-        {"sound.wav", join(tone, {"-ac", "2"}), {FrameRate::fps24, std::nullopt, 2, 1}},
+         {FrameRate::fps25, std::nullopt, {4, 2}}},
+        {"silent.mp4", join(picture, {"-t", "0.5"}), {FrameRate::fps25, std::nullopt, {}}},
+        {"sound.wav", join(sine, {"-ac", "2"}), {FrameRate::fps24, std::nullopt, {2}}},
     };
     for (const auto& c : cases) {
         const auto clip = TestSupport::makeMedia(folder / c.name, c.arguments);
         EXPECT_EQ(extractor.probe(clip), c.expected) << c.name;
     }
+    const AudioExtractor::ClipInfo twoStreams{FrameRate::fps25, std::nullopt, {4, 2}};
+    EXPECT_EQ(twoStreams.audioChannels(), 4);
+    EXPECT_EQ(twoStreams.audioStreams(), 2);
+    EXPECT_EQ(twoStreams.totalAudioChannels(), 6);
+    EXPECT_EQ(AudioExtractor::ClipInfo{}.audioChannels(), 0);
 }
 
 TEST_F(AudioExtractorTest, ProbingNothingGivesTheDefaultsAndNoFFprobeIsAnError) {
@@ -171,6 +209,27 @@ TEST_F(AudioExtractorTest, AChannelTrackPicksThatChannel) {
     EXPECT_NEAR(static_cast<double>(leftWav.sampleCount), 16000, 200);
     EXPECT_GT(leftWav.peak, 1000); // lavfi's sine peaks at an eighth of full scale
     EXPECT_LT(rightWav.peak, 16);
+
+    // Channels count on through every stream: a stereo stream, a silent mono
+    // one and a mono one with the voice give channels 0 to 3.
+    const auto streams = soundClip(folder / "streams.mov", {{tone, "0"}, {"0"}, {tone}});
+    const struct {
+        std::int64_t channel;
+        bool heard;
+    } picks[]{{0, true}, {1, false}, {2, false}, {3, true}};
+    for (const auto& pick : picks) {
+        const auto wav =
+            readWav(extractor.extract({"Ch", pick.channel, std::nullopt}, streams, folder.path()));
+        expectSpeechFormat(wav);
+        EXPECT_EQ(wav.peak > 1000, pick.heard) << "channel " << pick.channel;
+    }
+    try {
+        extractor.extract({"Ch", 4, std::nullopt}, streams, folder.path());
+        ADD_FAILURE() << "there is no fifth channel";
+    } catch (const TranscribeError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Audio extraction failed: streams.mov has no audio channel 4 (it has 4)");
+    }
 }
 
 TEST_F(AudioExtractorTest, ASeparateFileOrNoChannelIsMixedDown) {
@@ -191,26 +250,69 @@ TEST_F(AudioExtractorTest, ASeparateFileOrNoChannelIsMixedDown) {
     EXPECT_GT(readWav(mix).peak, 1000);
 }
 
+TEST_F(AudioExtractorTest, AMixDownHearsEveryChannelOfEveryStream) {
+    // The voice on one channel alone: the fourth of eight (a surround
+    // down-mix drops it as the LFE), the second stream, the third of three.
+    const std::vector<std::string> silence8(8, "0");
+    auto fourthOfEight = silence8;
+    fourthOfEight[3] = tone;
+    const struct {
+        const char* name;
+        std::vector<std::vector<std::string>> streams;
+    } cases[]{
+        {"eight.mov", {fourthOfEight}},
+        {"second-stream.mov", {{"0", "0"}, {tone}}},
+        {"third-of-three.mov", {{"0"}, {"0"}, {tone}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto clip = soundClip(folder / c.name, c.streams);
+        const auto mix = readWav(extractor.extractMix(clip, folder / "mix"));
+        expectSpeechFormat(mix);
+        EXPECT_GT(mix.peak, 300);
+        const auto track =
+            readWav(extractor.extract({"Room", std::nullopt, std::nullopt}, clip, folder.path()));
+        EXPECT_GT(track.peak, 300);
+        const auto file =
+            readWav(extractor.extract({"Own", std::nullopt, clip}, "/nowhere.mov", folder.path()));
+        EXPECT_GT(file.peak, 300);
+    }
+
+    const auto picture = TestSupport::makeMedia(
+        folder / "mute.mov", {"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=0.5"});
+    try {
+        extractor.extractMix(picture, folder / "mix");
+        ADD_FAILURE() << "a clip without sound has nothing to mix";
+    } catch (const TranscribeError& error) {
+        EXPECT_EQ(std::string(error.what()), "Audio extraction failed: mute.mov has no audio");
+    }
+}
+
 TEST_F(AudioExtractorTest, ArgumentListsAsFFmpegReceivesThem) {
     const auto record = folder / "arguments.txt";
     const auto ffmpeg = folder / "ffmpeg";
     TestSupport::writeScript(ffmpeg, "printf '%s\\n' \"$@\" > '" + record.string() + "'");
-    const AudioExtractor recorded(withFFmpeg(ffmpeg));
+    // A stereo stream and a mono one.
+    const AudioExtractor recorded(withFFmpeg(ffmpeg, "2\\n1"));
     const std::string clip = "/cards/A001.mov";
     const std::string out = folder.path().string();
+    const std::string mix = "[0:a:0]pan=mono|c0<c0+c1[s0];[0:a:1]pan=mono|c0<c0[s1];"
+                            "[s0][s1]amix=inputs=2:weights=2 1:normalize=1[a]";
+    const auto mono = [&](const std::string& source, const std::string& graph,
+                          const std::string& output) {
+        return std::vector<std::string>{"-y",    "-i",   source,      "-filter_complex",
+                                        graph,   "-map", "[a]",       "-ar",
+                                        "16000", "-c:a", "pcm_s16le", out + "/" + output};
+    };
 
     const struct {
         SpeakerTrack track;
         std::vector<std::string> expected;
     } cases[]{
-        {{"Ann", 2, std::nullopt},
-         {"-y", "-i", clip, "-filter_complex", "[0:a]pan=mono|c0=c2[a]", "-map", "[a]", "-ar",
-          "16000", "-c:a", "pcm_s16le", out + "/spk_Ann.wav"}},
-        {{"Bo", 1, fs::path("/sound/bo.wav")},
-         {"-y", "-i", "/sound/bo.wav", "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le",
-          out + "/spk_Bo.wav"}},
-        {{"All", std::nullopt, std::nullopt},
-         {"-y", "-i", clip, "-ac", "1", "-ar", "16000", "-c:a", "pcm_s16le", out + "/spk_All.wav"}},
+        {{"Ann", 2, std::nullopt}, mono(clip, "[0:a:1]pan=mono|c0=c0[a]", "spk_Ann.wav")},
+        {{"Cy", 1, std::nullopt}, mono(clip, "[0:a:0]pan=mono|c0=c1[a]", "spk_Cy.wav")},
+        {{"Bo", 1, fs::path("/sound/bo.wav")}, mono("/sound/bo.wav", mix, "spk_Bo.wav")},
+        {{"All", std::nullopt, std::nullopt}, mono(clip, mix, "spk_All.wav")},
     };
     const auto recordedArguments = [&] {
         return TestSupport::readLines(record);
@@ -220,9 +322,10 @@ TEST_F(AudioExtractorTest, ArgumentListsAsFFmpegReceivesThem) {
         EXPECT_EQ(recordedArguments(), c.expected) << c.track.name;
     }
     recorded.extractMix(clip, folder.path());
-    EXPECT_EQ(recordedArguments(),
-              (std::vector<std::string>{"-y", "-i", clip, "-vn", "-ac", "1", "-ar", "16000", "-c:a",
-                                        "pcm_s16le", out + "/mix.wav"}));
+    EXPECT_EQ(recordedArguments(), mono(clip, mix, "mix.wav"));
+
+    AudioExtractor(withFFmpeg(ffmpeg, "4")).extractMix(clip, folder.path());
+    EXPECT_EQ(recordedArguments(), mono(clip, "[0:a:0]pan=mono|c0<c0+c1+c2+c3[a]", "mix.wav"));
 }
 
 TEST_F(AudioExtractorTest, FailuresCarryTheEndOfFFmpegsErrors) {

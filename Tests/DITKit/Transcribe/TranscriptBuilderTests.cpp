@@ -288,6 +288,97 @@ TEST_F(PipelineTest, AutomaticSpeakersEndToEnd) {
     EXPECT_TRUE(scratch.isEmpty());
 }
 
+TEST_F(PipelineTest, AutoDetectHearsEveryChannelOfEveryStream) {
+    // A whisper-cli that hears: one line when the WAV is not silent, none
+    // when it is. The dialogue is on one channel or stream alone.
+    const auto hearing = root / "bin" / "hearing-whisper";
+    TestSupport::writeFile(hearing,
+                           "#!/usr/bin/python3\n"
+                           "import json, struct, sys, wave\n"
+                           "args = sys.argv[1:]\n"
+                           "with wave.open(args[args.index('-f') + 1]) as w:\n"
+                           "    frames = w.readframes(w.getnframes())\n"
+                           "samples = struct.unpack('<%dh' % (len(frames) // 2), frames)\n"
+                           "heard = max(map(abs, samples), default=0) > 300\n"
+                           "lines = [{'offsets': {'from': 500, 'to': 1500}, 'text': 'We hear "
+                           "you.'}] if heard else []\n"
+                           "with open(args[args.index('-of') + 1] + '.json', 'w') as out:\n"
+                           "    json.dump({'transcription': lines}, out)\n");
+    fs::permissions(hearing, fs::perms::owner_all);
+    set("BRENLO_WHISPER_CLI", hearing.string());
+    set("STUB_SEGMENTS", "0.000 2.000 0");
+
+    const std::string voice = "0.5*sin(2*PI*300*t)";
+    const auto picture =
+        std::vector<std::string>{"-f", "lavfi", "-i", "testsrc=size=64x48:rate=25:d=2"};
+    const auto sound = [](const std::string& channels) {
+        return std::vector<std::string>{"-f", "lavfi", "-i",
+                                        "aevalsrc=" + channels + ":s=48000:d=2"};
+    };
+    const auto join = [](std::vector<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts) {
+            all.insert(all.end(), part.begin(), part.end());
+        }
+        return all;
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> arguments;
+    } clips[]{
+        // Eight channels, the voice on the fourth (which a surround down-mix drops).
+        {"eight.mov", join({picture,
+                            sound("0|0|0|" + voice + "|0|0|0|0"),
+                            {"-map", "0:v", "-map", "1:a", "-c:a", "pcm_s16le"}})},
+        // Two microphones as two streams, the voice on the second.
+        {"two-streams.mov",
+         join({picture,
+               sound("0"),
+               sound(voice),
+               {"-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:a", "pcm_s16le"}})},
+    };
+    for (const auto& each : clips) {
+        SCOPED_TRACE(each.name);
+        auto made = request(TestSupport::makeMedia(root / each.name, each.arguments));
+        made.diarize = DiarizationOptions{1, 0.5};
+        made.readSlate = false;
+        const auto result = run(made);
+        EXPECT_EQ(result.transcript.segments,
+                  (std::vector<TranscriptSegment>{{"Speaker 1", 0.5, 1.5, "We hear you."}}));
+    }
+
+    // Silence throughout: no transcript passes for a result.
+    auto silent = request(TestSupport::makeMedia(
+        root / "silent.mov",
+        join({picture, sound("0|0"), {"-map", "0:v", "-map", "1:a", "-c:a", "pcm_s16le"}})));
+    silent.diarize = DiarizationOptions{1, 0.5};
+    try {
+        run(silent);
+        ADD_FAILURE() << "an empty transcript came back as a result";
+    } catch (const TranscribeError& error) {
+        EXPECT_EQ(error.kind(), TranscribeError::Case::noSpeechFound);
+        EXPECT_EQ(std::string(error.what()),
+                  "No speech was found in silent.mov. No document was written.");
+    }
+    EXPECT_FALSE(fs::exists(silent.outputDirectory / "silent_transcript.docx"));
+    EXPECT_TRUE(scratch.isEmpty());
+}
+
+TEST_F(PipelineTest, TracksWithoutALineAreNoTranscript) {
+    // The default stand-in answers no lines for a WAV it has none for.
+    auto made = request(clip());
+    made.speakers = {{"Alice", 0, std::nullopt}, {"Bob", 1, std::nullopt}};
+    try {
+        run(made);
+        ADD_FAILURE() << "an empty transcript came back as a result";
+    } catch (const TranscribeError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "No speech was found in clip.mov. No document was written.");
+    }
+    EXPECT_FALSE(fs::exists(made.outputDirectory));
+    EXPECT_TRUE(scratch.isEmpty());
+}
+
 TEST_F(PipelineTest, NoTurnsLeaveTheLinesWithoutSpeakers) {
     lines("mix", {{0, 1000, "Who said this?"}, {1000, 2000, "(door slams)"}});
     set("STUB_SEGMENTS", "");

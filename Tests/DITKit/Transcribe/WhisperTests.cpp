@@ -248,6 +248,24 @@ TEST_F(WhisperTest, FailuresAndMissingPieces) {
     }
     EXPECT_TRUE(scratch.isEmpty());
 
+    // A signal is no exit status.
+    const std::pair<std::string, std::string> signals[]{
+        {"kill -KILL $$", "whisper-cli was ended by signal 9 (Killed)"},
+        {"echo 'ggml: out of memory' >&2; kill -SEGV $$",
+         "whisper-cli was ended by signal 11 (Segmentation fault):\nggml: out of memory"},
+    };
+    for (const auto& [script, text] : signals) {
+        fakeTool(script);
+        try {
+            WhisperTranscriber(std::nullopt, locator()).transcribe(wav, "Ann", {});
+            ADD_FAILURE() << "the tool was killed";
+        } catch (const TranscribeError& error) {
+            EXPECT_EQ(error.kind(), TranscribeError::Case::whisperEndedBySignal);
+            EXPECT_EQ(std::string(error.what()), text);
+        }
+    }
+    EXPECT_TRUE(scratch.isEmpty());
+
     // Success without the JSON file is the file system's not-found error.
     fakeTool("exit 0");
     try {

@@ -59,7 +59,7 @@ void chooseClipAndFolder(ScreenshotContext& context, Story& story, std::int64_t 
     story.script.answerProbe(clip, {DITKit::FrameRate::fps24,
                                     DITKit::Timecode(14 * 3600 * 24 + 3 * 60 * 24 + 21 * 24 + 7,
                                                      DITKit::FrameRate::fps24),
-                                    channels, 1});
+                                    {channels}});
     context.platform.answerNextChooser({clip});
     story.viewModel->chooseInput();
     settle(context);

@@ -247,7 +247,7 @@ void TranscriptViewModel::chooseInput() {
             if (number != probeNumber_) {
                 return;
             }
-            channelCount_ = info ? info->audioChannels : 0;
+            channelCount_ = info ? info->totalAudioChannels() : 0;
             detectedTC_.reset();
             if (info && info->startTimecode) {
                 detectedTC_ = QString::fromStdString(info->startTimecode->formatted());

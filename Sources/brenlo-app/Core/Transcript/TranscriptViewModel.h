@@ -136,7 +136,8 @@ public:
 
     Stage stage() const { return stage_; }
     const std::optional<std::filesystem::path>& input() const { return input_; }
-    /// Channels of the clip's first audio stream; 0 without audio or probe.
+    /// The clip's audio channels, every stream's counted in stream order (the
+    /// channels the "ISO channels" rows offer); 0 without audio or probe.
     std::int64_t channelCount() const { return channelCount_; }
     /// The clip's start timecode as text; absent without one or a probe.
     const std::optional<QString>& detectedTC() const { return detectedTC_; }

@@ -22,9 +22,10 @@ using SpeakerMode = TranscriptViewModel::SpeakerMode;
 using Readiness = TranscriptViewModel::Readiness;
 const std::string music = "\u266A Music";
 
-DITKit::AudioExtractor::ClipInfo clipInfo(std::int64_t channels,
+/// A clip whose audio streams hold the given channel counts.
+DITKit::AudioExtractor::ClipInfo clipInfo(std::vector<std::int64_t> streams,
                                           std::optional<DITKit::Timecode> start = std::nullopt) {
-    return {DITKit::FrameRate::fps24, start, channels, channels > 0 ? 1 : 0};
+    return {DITKit::FrameRate::fps24, start, std::move(streams)};
 }
 
 /// Two speakers, a music line and a sound cue, a hint for Speaker 1.
@@ -80,7 +81,7 @@ struct TranscriptViewModelTest : testing::Test {
 
     /// A clip and an output folder chosen, ready to start in the mode picked.
     void setUpRun(TranscriptViewModel& viewModel, SpeakerMode mode = SpeakerMode::diarize) {
-        script.answerProbe(root / "clip.mov", clipInfo(2));
+        script.answerProbe(root / "clip.mov", clipInfo({2}));
         chooseClip(viewModel, root / "clip.mov");
         platform.answerNextChooser({root / "out"});
         viewModel.chooseOutput();
@@ -163,7 +164,7 @@ TEST_F(TranscriptViewModelTest, AModelNamedByTheVariableIsMatchedToThePickerAsAN
     }
 }
 
-TEST_F(TranscriptViewModelTest, AProbeGivesOneNamedRowPerChannelOfTheLatestClipOnly) {
+TEST_F(TranscriptViewModelTest, AProbeGivesOneNamedRowPerChannelOfEveryStreamOfTheLatestClip) {
     const auto viewModel = make();
     platform.cancelNextChooser();
     viewModel->chooseInput();
@@ -171,8 +172,10 @@ TEST_F(TranscriptViewModelTest, AProbeGivesOneNamedRowPerChannelOfTheLatestClipO
     EXPECT_EQ(platform.chooserRequests.at(0),
               (ChooserRequest{ChooserRequest::Pick::file, "Choose a clip to transcribe", {}}));
 
-    script.answerProbe(root / "four.mov",
-                       clipInfo(4, DITKit::Timecode(864000 + 30, DITKit::FrameRate::fps24)));
+    // A stereo pair and two microphones on streams of their own: four channels.
+    script.answerProbe(
+        root / "four.mov",
+        clipInfo({2, 1, 1}, DITKit::Timecode(864000 + 30, DITKit::FrameRate::fps24)));
     platform.answerNextChooser({root / "four.mov"});
     viewModel->chooseInput();
     EXPECT_EQ(viewModel->stage(), Stage::probing);
@@ -194,7 +197,7 @@ TEST_F(TranscriptViewModelTest, AProbeGivesOneNamedRowPerChannelOfTheLatestClipO
     viewModel->setSpeakerName(viewModel->speakers()[0].id, "Host");
     platform.answerNextChooser({root / "guest.wav"});
     viewModel->addFiles();
-    script.answerProbe(root / "two.mov", clipInfo(2));
+    script.answerProbe(root / "two.mov", clipInfo({2}));
     chooseClip(*viewModel, root / "two.mov");
     ASSERT_EQ(viewModel->speakers().size(), 2u);
     EXPECT_EQ(viewModel->speakers()[0].name, "Speaker 1");
@@ -208,7 +211,7 @@ TEST_F(TranscriptViewModelTest, AProbeGivesOneNamedRowPerChannelOfTheLatestClipO
     EXPECT_TRUE(viewModel->speakers().empty());
 
     // A slow probe of the first of two clips must not describe the second.
-    script.answerProbe(root / "slow.mov", clipInfo(6));
+    script.answerProbe(root / "slow.mov", clipInfo({6}));
     script.hold(root / "slow.mov");
     platform.answerNextChooser({root / "slow.mov"});
     viewModel->chooseInput();
@@ -260,7 +263,7 @@ TEST_F(TranscriptViewModelTest, TheRequestFollowsTheSpeakerMode) {
     TestSupport::writeFile(models / "ggml-base.en.bin", "b");
     const auto viewModel = make();
     setUpRun(*viewModel);
-    script.answerProbe(root / "clip.mov", clipInfo(3));
+    script.answerProbe(root / "clip.mov", clipInfo({3}));
     chooseClip(*viewModel, root / "clip.mov");
     const auto& rows = viewModel->speakers();
     viewModel->setSpeakerName(rows[0].id, " Host ");
@@ -342,7 +345,7 @@ TEST_F(TranscriptViewModelTest, StartNeedsAClipAFolderTheToolsAndTheSpeakersSour
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         const auto viewModel = make(row.readiness);
-        script.answerProbe(root / "clip.mov", clipInfo(2));
+        script.answerProbe(root / "clip.mov", clipInfo({2}));
         chooseClip(*viewModel, root / "clip.mov");
         EXPECT_FALSE(viewModel->canStart()) << "no output folder yet";
         platform.answerNextChooser({root / "out"});

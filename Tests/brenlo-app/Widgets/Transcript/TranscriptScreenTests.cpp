@@ -89,8 +89,12 @@ struct TranscriptScreenTest : testing::Test {
 
     /// Chooses a clip with `channels` through the page's button, and the folder.
     void chooseClipAndFolder(TranscriptScreen& screen, std::int64_t channels) {
-        script.answerProbe(root / "A001C003.mov", {DITKit::FrameRate::fps24, std::nullopt, channels,
-                                                   channels > 0 ? 1 : 0});
+        std::vector<std::int64_t> streams;
+        if (channels > 0) {
+            streams.push_back(channels);
+        }
+        script.answerProbe(root / "A001C003.mov",
+                           {DITKit::FrameRate::fps24, std::nullopt, std::move(streams)});
         platform.answerNextChooser({root / "A001C003.mov"});
         click(setupPageOf(screen), "chooseClip");
         ASSERT_TRUE(waitUntil([&] { return viewModelOf(screen)->stage() == Stage::setup; }));
