@@ -34,7 +34,25 @@ bool TranscodeViewModel::holdsWork() const {
 }
 
 bool TranscodeViewModel::canStart() const {
-    return !inputs_.empty() && outputDir_ && stage_ == Stage::setup && ffmpegAvailable_;
+    return !inputs_.empty() && outputDir_ && stage_ == Stage::setup && ffmpegAvailable_ &&
+           !lutProblem();
+}
+
+std::optional<QString> TranscodeViewModel::lutProblem() const {
+    if (!applyLUT_) {
+        return std::nullopt;
+    }
+    // Run as it is, the batch would leave the look off without a word.
+    if (!lutURL_) {
+        return QString("No LUT chosen: choose a .cube or .3dl file, or turn off \u201C"
+                       "Apply a 3D LUT\u201D.");
+    }
+    try {
+        DITKit::LUT(*lutURL_).validate();
+    } catch (const std::exception& error) {
+        return QString::fromStdString(error.what());
+    }
+    return std::nullopt;
 }
 
 DITKit::TranscodeRequest TranscodeViewModel::makeRequest(const std::filesystem::path& input,
@@ -80,11 +98,18 @@ std::optional<QString> TranscodeViewModel::speedBadge() const {
     if (!progress_ || !progress_->speed) {
         return std::nullopt;
     }
-    return QString::fromStdString(*progress_->speed);
+    // "0x" (or "0.00x") is no speed yet.
+    const auto& speed = *progress_->speed;
+    const auto figure = DITKit::parseDouble(std::string_view(speed).substr(0, speed.find('x')));
+    if (figure && *figure <= 0) {
+        return std::nullopt;
+    }
+    return QString::fromStdString(speed);
 }
 
 std::optional<QString> TranscodeViewModel::fpsBadge() const {
-    if (!progress_ || !progress_->fps) {
+    // ffmpeg starts with "fps=0.00": a rate shown as "0 fps" is none yet.
+    if (!progress_ || !progress_->fps || !(*progress_->fps >= 0.5)) {
         return std::nullopt;
     }
     return QString::fromStdString(DITKit::formatFixed(*progress_->fps, 0)) + " fps";
@@ -226,6 +251,11 @@ void TranscodeViewModel::receive(const TranscodeEvent& event) {
                    },
                    [this](const TranscodeFileFinished& finished) {
                        completed_.push_back(finished.output);
+                       // ffmpeg's last block stops short of the end (a 23.976 clip at
+                       // 99 %): the clip shown, once finished, is done whole.
+                       if (progress_ && currentIndex_ == finished.fileIndex) {
+                           progress_->fractionComplete = 1;
+                       }
                    },
                    [this](const TranscodeFileFailed& failed) {
                        const auto index = static_cast<std::size_t>(failed.fileIndex);

@@ -84,8 +84,12 @@ public:
     /// Work runs or a finished result is shown: leaving the mode must not
     /// throw it away.
     bool holdsWork() const;
-    /// Clips, an output folder, the setup stage and ffmpeg.
+    /// Clips, an output folder, the setup stage, ffmpeg, and a usable LUT
+    /// while the LUT is switched on.
     bool canStart() const;
+    /// Why the switched-on LUT cannot be used (none chosen, missing, of
+    /// another type); absent while the switch is off or the LUT is usable.
+    std::optional<QString> lutProblem() const;
 
     /// "ffmpeg " and the first clip's arguments joined by spaces, unquoted,
     /// naming the planned output; absent without a clip or an output folder.
@@ -95,11 +99,12 @@ public:
     QString startTitle() const;
     /// "Clip 2 of 3: A001.mov" while running.
     QString runningClipLine() const;
-    /// The latest fraction in whole percent, truncated: 0.999 gives 99.
+    /// The latest fraction in whole percent, truncated: 0.999 gives 99; a
+    /// finished clip is 100.
     int percentComplete() const;
-    /// ffmpeg's speed figure ("1.53x"); absent until it reports one.
+    /// ffmpeg's speed figure ("1.53x"); absent until it reports one above 0.
     std::optional<QString> speedBadge() const;
-    /// "24 fps"; absent until ffmpeg reports a rate.
+    /// "24 fps"; absent until ffmpeg reports a rate that rounds above 0.
     std::optional<QString> fpsBadge() const;
     /// "2 done".
     QString doneBadge() const;

@@ -116,6 +116,11 @@ TranscodeSetupPage::TranscodeSetupPage(TranscodeViewModel* viewModel, QWidget* p
     chooseLUT->setObjectName("chooseLUT");
     lutRow->addWidget(chooseLUT);
     look->content()->addWidget(lutRow_);
+    // Data (a path) may be in it: never read as markup.
+    lutProblem_ = plainLabel({}, FontRole::caption, ColorRole::orange);
+    lutProblem_->setObjectName("lutProblem");
+    lutProblem_->setWordWrap(true);
+    look->content()->addWidget(lutProblem_);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->addWidget(plainLabel("Resolution", FontRole::body, ColorRole::primary));
     resolution_ = new SegmentedControl({"Full (source)", "UHD 3840", "HD 1920", "Proxy 1280"});
@@ -178,6 +183,9 @@ void TranscodeSetupPage::refresh() {
     lutRow_->setVisible(viewModel_->applyLUT());
     const auto& lut = viewModel_->lutURL();
     lutPath_->setText(lut ? pathText(*lut) : QString("No .cube selected"));
+    const auto problem = viewModel_->lutProblem();
+    lutProblem_->setText(problem.value_or(QString()));
+    lutProblem_->setVisible(problem.has_value());
     const auto size = viewModel_->scaleLongEdge().value_or(0);
     const auto segment = std::find(resolutionValues.begin(), resolutionValues.end(), size);
     resolution_->setCurrentIndex(segment == resolutionValues.end()

@@ -40,6 +40,8 @@ private:
     QCheckBox* applyLUT_;
     QWidget* lutRow_;
     PathField* lutPath_;
+    /// Why the LUT switched on cannot be used, and so the batch not start.
+    QLabel* lutProblem_;
     SegmentedControl* resolution_;
     Card* previewCard_;
     CodeBlock* preview_;

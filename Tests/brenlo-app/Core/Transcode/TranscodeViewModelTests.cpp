@@ -148,6 +148,7 @@ TEST_F(TranscodeViewModelTest, TheLUTSwitchKeepsTheFileAndOnlyAnOnSwitchNamesIt)
     EXPECT_FALSE(viewModel.lutURL());
 
     const auto lut = root / "FilmLook.cube";
+    TestSupport::writeFile(lut, "LUT_3D_SIZE 2\n");
     platform.answerNextChooser({lut});
     viewModel.chooseLUT();
     EXPECT_EQ(platform.chooserRequests.back(),
@@ -174,6 +175,45 @@ TEST_F(TranscodeViewModelTest, TheLUTSwitchKeepsTheFileAndOnlyAnOnSwitchNamesIt)
     EXPECT_EQ(started[1].lut, DITKit::LUT(lut));
 }
 
+TEST_F(TranscodeViewModelTest, TheLUTSwitchOnStartsOnlyWithAUsableLUT) {
+    TranscodeViewModel viewModel(context(), script.engine());
+    setUpBatch(viewModel, {"A.mov"});
+    EXPECT_FALSE(viewModel.lutProblem());
+    viewModel.setApplyLUT(true);
+    EXPECT_EQ(viewModel.lutProblem(),
+              "No LUT chosen: choose a .cube or .3dl file, or turn off \u201CApply a 3D "
+              "LUT\u201D.");
+    EXPECT_FALSE(viewModel.canStart());
+    viewModel.start();
+    EXPECT_EQ(viewModel.stage(), Stage::setup) << "no batch runs without its look";
+
+    TestSupport::writeFile(root / "luts" / "look.CUBE", "LUT_3D_SIZE 2\n");
+    TestSupport::writeFile(root / "luts" / "look.csp", "x");
+    fs::create_directories(root / "luts" / "folder.cube");
+    const struct {
+        fs::path file;
+        std::optional<QString> problem;
+    } cases[]{
+        {root / "luts" / "gone.cube",
+         "LUT not found: " + QString::fromStdString((root / "luts" / "gone.cube").string())},
+        {root / "luts" / "look.csp", "Unsupported LUT type: .csp (use .cube or .3dl)"},
+        {root / "luts" / "look.CUBE", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        platform.answerNextChooser({c.file});
+        viewModel.chooseLUT();
+        EXPECT_EQ(viewModel.lutProblem(), c.problem) << c.file;
+        EXPECT_EQ(viewModel.canStart(), !c.problem) << c.file;
+    }
+
+    // Off, a LUT that cannot be used stands in nobody's way.
+    platform.answerNextChooser({root / "luts" / "look.csp"});
+    viewModel.chooseLUT();
+    viewModel.setApplyLUT(false);
+    EXPECT_FALSE(viewModel.lutProblem());
+    EXPECT_TRUE(viewModel.canStart());
+}
+
 TEST_F(TranscodeViewModelTest, AFailingClipIsListedAndTheBatchGoesOn) {
     TranscodeViewModel viewModel(context(), script.engine());
     setUpBatch(viewModel, {"a.mov", "b.mov", "c.mov"});
@@ -186,15 +226,27 @@ TEST_F(TranscodeViewModelTest, AFailingClipIsListedAndTheBatchGoesOn) {
     EXPECT_FALSE(viewModel.speedBadge());
     EXPECT_FALSE(viewModel.fpsBadge());
 
+    // ffmpeg starts with a rate of 0 and a speed of 0: neither is shown.
+    script.report({0.01, 0.04, 4, 0.0, "0x"});
+    ASSERT_TRUE(waitUntil([&] { return viewModel.progress().has_value(); }));
+    EXPECT_FALSE(viewModel.fpsBadge());
+    EXPECT_FALSE(viewModel.speedBadge());
+
     // Changes during the run do not reach it.
     viewModel.setPreset(TranscodePreset::dnxhrHQ);
     viewModel.setPreset(TranscodePreset::proRes422HQ);
     viewModel.setScaleLongEdge(std::nullopt);
 
     script.report({0.4995, 2, 4, std::nullopt, std::nullopt});
-    ASSERT_TRUE(waitUntil([&] { return viewModel.progress().has_value(); }));
-    EXPECT_EQ(viewModel.percentComplete(), 49);
+    ASSERT_TRUE(waitUntil([&] { return viewModel.percentComplete() == 49; }));
+    // ffmpeg's last block of a 23.976 clip stops short of its end; the
+    // finished clip is whole.
+    script.report({0.9896, 3.9583, 4, 23.6, "1.53x"});
+    ASSERT_TRUE(waitUntil([&] { return viewModel.percentComplete() == 98; }));
     script.finish(root / "out" / "a 2.mov");
+    ASSERT_TRUE(waitUntil([&] { return viewModel.completed().size() == 1; }));
+    EXPECT_EQ(viewModel.percentComplete(), 100);
+    EXPECT_EQ(viewModel.runningClipLine(), "Clip 1 of 3: a.mov");
     script.report({0.999, 3.996, 4, 23.6, "1.53x"});
     ASSERT_TRUE(waitUntil([&] { return viewModel.currentIndex() == 1; }));
     EXPECT_EQ(viewModel.runningClipLine(), "Clip 2 of 3: b.mov");
@@ -343,6 +395,7 @@ TEST_F(TranscodeViewModelTest, TheReportNamesTheBatchAndItsStatusFollowsTheWrite
     };
     TranscodeViewModel viewModel(context(), engine);
     setUpBatch(viewModel, {"a.mov", "b.mov"});
+    TestSupport::writeFile(root / "Show.cube", "LUT_3D_SIZE 2\n");
     platform.answerNextChooser({root / "Show.cube"});
     viewModel.chooseLUT();
     viewModel.setScaleLongEdge(1920);

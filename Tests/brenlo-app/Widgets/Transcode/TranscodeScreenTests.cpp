@@ -187,16 +187,34 @@ TEST_F(TranscodeScreenTest, TheLookControlsAndTheSizeReachTheViewModel) {
     addClips(*screen, {"A001.mov"});
     chooseOutput(*screen);
     auto* applyLUT = find<QCheckBox>(*screen, "applyLUT");
+    auto* start = find<QPushButton>(*screen, "start");
+    EXPECT_FALSE(isShown(*screen, "lutProblem"));
     click(applyLUT);
     EXPECT_TRUE(viewModelOf(*screen)->applyLUT());
     ASSERT_TRUE(isShown(*screen, "lutPath"));
     EXPECT_EQ(find<PathField>(*screen, "lutPath")->text(), "No .cube selected");
     EXPECT_TRUE(isShown(*screen, "chooseLUT"));
+    // The switch on without a usable LUT: the page says why the batch cannot start.
+    ASSERT_TRUE(isShown(*screen, "lutProblem"));
+    EXPECT_EQ(find<QLabel>(*screen, "lutProblem")->text(),
+              "No LUT chosen: choose a .cube or .3dl file, or turn off \u201CApply a 3D "
+              "LUT\u201D.");
+    EXPECT_FALSE(start->isEnabled());
 
+    TestSupport::writeFile(root / "Show.png", "not a look");
+    platform.answerNextChooser({root / "Show.png"});
+    click(find<QPushButton>(*screen, "chooseLUT"));
+    EXPECT_EQ(find<QLabel>(*screen, "lutProblem")->text(),
+              "Unsupported LUT type: .png (use .cube or .3dl)");
+    EXPECT_FALSE(start->isEnabled());
+
+    TestSupport::writeFile(root / "Show.cube", "LUT_3D_SIZE 2\n");
     platform.answerNextChooser({root / "Show.cube"});
     click(find<QPushButton>(*screen, "chooseLUT"));
     EXPECT_EQ(find<PathField>(*screen, "lutPath")->text(),
               QString::fromStdString((root / "Show.cube").string()));
+    EXPECT_FALSE(isShown(*screen, "lutProblem"));
+    EXPECT_TRUE(start->isEnabled());
     EXPECT_TRUE(find<QLabel>(*screen, "commandPreview")->text().contains("lut3d=file="));
     click(applyLUT);
     EXPECT_FALSE(isShown(*screen, "lutPath"));
@@ -243,6 +261,14 @@ TEST_F(TranscodeScreenTest, TheRunningPageCountsFromOneAndShowsOnlyWhatFFmpegRep
     EXPECT_FALSE(isShown(*screen, "fps"));
     EXPECT_EQ(find<SymbolLabel>(*screen, "done")->text(), "0 done");
 
+    // ffmpeg's first block: no rate and no speed yet.
+    script.report({0.05, 0.5, 10, 0.0, "0x"});
+    ASSERT_TRUE(waitUntil([&] { return viewModelOf(*screen)->progress().has_value(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find<QLabel>(*screen, "percent")->text(), "5%");
+    EXPECT_FALSE(isShown(*screen, "speed"));
+    EXPECT_FALSE(isShown(*screen, "fps"));
+
     script.finish();
     script.report({0.999, 9.99, 10, 23.976, "1.53x"});
     ASSERT_TRUE(waitUntil([&] { return viewModelOf(*screen)->currentIndex() == 1; }));
@@ -269,6 +295,7 @@ TEST_F(TranscodeScreenTest, AFailedClipEndsOnCompletedWithErrorsAndNewBatchKeeps
     auto screen = makeScreen();
     addClips(*screen, {"a.mov", "b.mov", "c.mov"});
     chooseOutput(*screen);
+    TestSupport::writeFile(root / "Show.cube", "LUT_3D_SIZE 2\n");
     platform.answerNextChooser({root / "Show.cube"});
     click(find<QPushButton>(*screen, "chooseLUT"));
     QTest::mouseClick(find<SegmentedControl>(*screen, "resolution"), Qt::LeftButton, {},
