@@ -101,7 +101,7 @@ ScriptedTranscription::engine(TranscriptViewModel::Readiness readiness) const {
         while (state->downloadsHeld && !state->ended && !isCancelled()) {
             state->released.wait_for(guard, std::chrono::milliseconds(5));
         }
-        return false;
+        return ModelDownload::Outcome{"the host could not be reached"};
     };
     return parts;
 }

@@ -31,15 +31,16 @@ QString fileName(const QString& modelName) {
     return "ggml-" + modelName + ".bin";
 }
 
-bool fetch(const QUrl& address, const std::filesystem::path& destination,
-           const std::function<bool()>& isCancelled, std::chrono::milliseconds inactivity) {
+Outcome fetch(const QUrl& address, const std::filesystem::path& destination,
+              const std::function<bool()>& isCancelled, std::chrono::milliseconds inactivity) {
     if (!address.isValid()) {
-        return false;
+        return {"the model host\u2019s address (the setting " + QString(baseSettingKey) +
+                ") is not an http or https address"};
     }
     // Models reach 1.5 GB: the body goes to the disk as it arrives.
     QSaveFile file(pathText(destination));
     if (!file.open(QIODevice::WriteOnly)) {
-        return false;
+        return {"cannot write " + pathText(destination) + ": " + file.errorString()};
     }
 
     QNetworkAccessManager manager;
@@ -54,6 +55,7 @@ bool fetch(const QUrl& address, const std::filesystem::path& destination,
         return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     };
     bool written = true;
+    bool cancelled = false;
     qint64 received = 0;
     const auto store = [&] {
         // Only the final answer's body counts, and only a 200's.
@@ -73,6 +75,7 @@ bool fetch(const QUrl& address, const std::filesystem::path& destination,
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, reply.get(), [&] {
         if (isCancelled()) {
+            cancelled = true;
             reply->abort();
         }
     });
@@ -92,12 +95,40 @@ bool fetch(const QUrl& address, const std::filesystem::path& destination,
     // comes: the announced length tells it then. (Qt drops the length of a
     // body it decompresses.)
     const auto announced = reply->header(QNetworkRequest::ContentLengthHeader);
-    const bool whole = !announced.isValid() || announced.toLongLong() == received;
-    if (!written || !whole || reply->error() != QNetworkReply::NoError || status() != 200) {
+    const auto problem = [&]() -> std::optional<QString> {
+        if (!written) {
+            return "cannot write " + pathText(destination) + ": " + file.errorString();
+        }
+        if (cancelled) {
+            return QString("the download was stopped");
+        }
+        // A redirect still standing was refused (down to http, or too many).
+        if (status() >= 300 && status() < 400 && reply->error() != QNetworkReply::NoError) {
+            return reply->errorString();
+        }
+        if (status() != 0 && status() != 200) {
+            const auto reason =
+                reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString();
+            return "the server answered " + QString::number(status()) +
+                   (reason.isEmpty() ? QString() : " " + reason);
+        }
+        if (reply->error() != QNetworkReply::NoError) {
+            return reply->errorString();
+        }
+        if (announced.isValid() && announced.toLongLong() != received) {
+            return "the transfer ended after " + QString::number(received) + " of " +
+                   QString::number(announced.toLongLong()) + " bytes";
+        }
+        return std::nullopt;
+    }();
+    if (problem) {
         file.cancelWriting();
-        return false;
+        return {problem};
     }
-    return file.commit();
+    if (!file.commit()) {
+        return {"cannot write " + pathText(destination) + ": " + file.errorString()};
+    }
+    return {};
 }
 
 } // namespace brenlo_app::ModelDownload

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 // Speech models come from a public model host. Its repository's address is
 // a setting, so a mirror (or a test's own server) can stand in for it.
@@ -29,14 +30,22 @@ QUrl address(const QString& base, const QString& modelName);
 /// "ggml-", the model name and ".bin": the name a downloaded model is kept under.
 QString fileName(const QString& modelName);
 
+/// How a fetch ended.
+struct Outcome {
+    /// Why the model was not saved, in words for the user ("the server
+    /// answered 404 Not Found"); absent when it was.
+    std::optional<QString> problem;
+
+    bool saved() const { return !problem; }
+};
+
 /// One GET of `address`, redirects followed (never from https to http),
 /// blocking on an event loop of the calling thread. The body streams into a
 /// scratch file beside `destination` and replaces it only when the transfer
 /// ended without error with status 200; otherwise the scratch file goes and
 /// whatever was at `destination` stays. `isCancelled` is asked every 100 ms.
-/// True when `destination` now holds the body.
-bool fetch(const QUrl& address, const std::filesystem::path& destination,
-           const std::function<bool()>& isCancelled,
-           std::chrono::milliseconds inactivity = inactivityTimeout);
+Outcome fetch(const QUrl& address, const std::filesystem::path& destination,
+              const std::function<bool()>& isCancelled,
+              std::chrono::milliseconds inactivity = inactivityTimeout);
 
 } // namespace brenlo_app::ModelDownload

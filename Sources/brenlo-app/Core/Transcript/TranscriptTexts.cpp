@@ -101,6 +101,10 @@ QString downloading(const QString& model) {
     return "Downloading " + model + "…";
 }
 
+QString downloadFailed(const QString& model, const QString& problem) {
+    return "Could not download " + model + ": " + problem + ".";
+}
+
 QString modelName(const std::filesystem::path& model) {
     return QString::fromStdString(DITKit::WhisperLocator::displayName(model));
 }

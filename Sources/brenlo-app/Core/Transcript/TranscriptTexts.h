@@ -48,6 +48,9 @@ const std::array<DownloadChoice, 3>& downloadChoices();
 /// "Downloading small.en…".
 QString downloading(const QString& model);
 
+/// "Could not download small.en: the server answered 404 Not Found."
+QString downloadFailed(const QString& model, const QString& problem);
+
 /// A model file's name in the picker: "ggml-base.en.bin" is "base.en".
 QString modelName(const std::filesystem::path& model);
 

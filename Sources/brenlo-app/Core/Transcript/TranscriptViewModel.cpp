@@ -92,9 +92,10 @@ void TranscriptViewModel::Engine::writeDocx(const DITKit::Transcript& transcript
     DITKit::DocxTranscriptWriter().write(transcript, document);
 }
 
-bool TranscriptViewModel::Engine::fetchModel(const QUrl& address,
-                                             const std::filesystem::path& destination,
-                                             const std::function<bool()>& isCancelled) {
+ModelDownload::Outcome
+TranscriptViewModel::Engine::fetchModel(const QUrl& address,
+                                        const std::filesystem::path& destination,
+                                        const std::function<bool()>& isCancelled) {
     return ModelDownload::fetch(address, destination, isCancelled);
 }
 
@@ -426,28 +427,33 @@ void TranscriptViewModel::downloadModel(const QString& name) {
         return;
     }
     downloadingModel_ = name;
+    downloadStatus_.reset();
     emit changed();
 
+    struct Saved {
+        std::filesystem::path model;
+        ModelDownload::Outcome outcome;
+    };
     // Quitting stops a download; leaving the mode does not.
     auto flag = std::make_shared<CancellationFlag>();
     context_.tasks.run(
         this,
         [address = ModelDownload::address(ModelDownload::base(), name),
-         file = ModelDownload::fileName(name), download = engine_.download,
-         flag]() -> std::optional<std::filesystem::path> {
+         file = ModelDownload::fileName(name), download = engine_.download, flag]() {
             const auto folder = WhisperLocator::modelsDirectory();
             std::error_code ignored;
             std::filesystem::create_directories(folder, ignored);
             const auto destination = folder / pathFromText(file);
-            if (download(address, destination, [flag] { return flag->isCancelled(); })) {
-                return destination;
-            }
-            return std::nullopt;
+            return Saved{destination,
+                         download(address, destination, [flag] { return flag->isCancelled(); })};
         },
-        [this](const std::optional<std::filesystem::path>& saved) {
+        [this, name](const Saved& saved) {
             availableModels_ = WhisperLocator().availableModels();
-            if (saved) {
-                selectedModel_ = *saved;
+            if (saved.outcome.saved()) {
+                selectedModel_ = saved.model;
+            } else {
+                downloadStatus_ =
+                    StatusLine{TranscriptText::downloadFailed(name, *saved.outcome.problem), false};
             }
             downloadingModel_.reset();
             emit changed();

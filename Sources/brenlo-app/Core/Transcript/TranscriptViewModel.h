@@ -8,6 +8,7 @@
 #include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/CancellationFlag.h"
 #include "brenlo-app/Core/StatusLine.h"
+#include "brenlo-app/Core/Transcript/ModelDownload.h"
 #include "brenlo-app/Core/Transcript/TranscriptCorrections.h"
 #include "brenlo-app/Core/Transcript/TranscriptUIEvent.h"
 
@@ -114,8 +115,8 @@ public:
         std::function<void(const DITKit::Transcript&, const std::filesystem::path&)> writeDocument =
             writeDocx;
         /// Downloads a file into place (ModelDownload::fetch).
-        std::function<bool(const QUrl&, const std::filesystem::path&,
-                           const std::function<bool()>& isCancelled)>
+        std::function<ModelDownload::Outcome(const QUrl&, const std::filesystem::path&,
+                                             const std::function<bool()>& isCancelled)>
             download = fetchModel;
 
         static DITKit::AudioExtractor::ClipInfo probeClip(const std::filesystem::path& clip);
@@ -124,8 +125,9 @@ public:
                     const std::function<void(const DITKit::TranscribeProgress&)>& progress);
         static void writeDocx(const DITKit::Transcript& transcript,
                               const std::filesystem::path& document);
-        static bool fetchModel(const QUrl& address, const std::filesystem::path& destination,
-                               const std::function<bool()>& isCancelled);
+        static ModelDownload::Outcome fetchModel(const QUrl& address,
+                                                 const std::filesystem::path& destination,
+                                                 const std::function<bool()>& isCancelled);
     };
 
     /// The clustering threshold of the automatic speaker separation.
@@ -159,6 +161,9 @@ public:
     std::optional<std::size_t> shownModelIndex() const;
     /// The name of the model being downloaded.
     const std::optional<QString>& downloadingModel() const { return downloadingModel_; }
+    /// Why the last download saved no model; absent while one runs and
+    /// after one that saved its model.
+    const std::optional<StatusLine>& downloadStatus() const { return downloadStatus_; }
     /// The text of the pipeline's latest phase; empty before any.
     const QString& progressPhase() const { return progressPhase_; }
     const std::optional<QString>& progressSpeaker() const { return progressSpeaker_; }
@@ -272,6 +277,7 @@ private:
     std::vector<std::filesystem::path> availableModels_;
     std::optional<std::filesystem::path> selectedModel_;
     std::optional<QString> downloadingModel_;
+    std::optional<StatusLine> downloadStatus_;
     QString progressPhase_;
     std::optional<QString> progressSpeaker_;
     std::optional<DITKit::Transcript> transcript_;

@@ -284,6 +284,12 @@ QWidget* TranscriptSetupPage::modelPanel() {
     row->addWidget(reveal);
     connect(reveal, &QToolButton::clicked, viewModel_, &TranscriptViewModel::revealModelsFolder);
     panel->content()->addLayout(row);
+    // The server's and the system's own words may be in it: never markup.
+    downloadStatus_ = plainLabel({}, FontRole::caption, ColorRole::red);
+    downloadStatus_->setObjectName("downloadStatus");
+    downloadStatus_->setWordWrap(true);
+    downloadStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    panel->content()->addWidget(downloadStatus_);
     panel->content()->addWidget(fixedTextLabel("Bigger models are more accurate on noisy "
                                                "production audio but slower. base.en is the fast "
                                                "default.",
@@ -338,6 +344,13 @@ void TranscriptSetupPage::refresh() {
     downloadMenu_->setVisible(!downloading);
     downloading_->setVisible(downloading.has_value());
     downloadingText_->setText(downloading ? TranscriptText::downloading(*downloading) : QString());
+    const auto& status = viewModel_->downloadStatus();
+    downloadStatus_->setVisible(status.has_value());
+    if (status) {
+        downloadStatus_->setText(status->text);
+        Theme::style(downloadStatus_, FontRole::caption,
+                     status->succeeded ? ColorRole::green : ColorRole::red);
+    }
 
     const auto& output = viewModel_->outputDir();
     outputPath_->setText(output ? pathText(*output) : QString("No folder selected"));

@@ -72,6 +72,7 @@ private:
     QToolButton* downloadMenu_;
     QWidget* downloading_;
     QLabel* downloadingText_;
+    QLabel* downloadStatus_;
 
     PathField* outputPath_;
     QPushButton* start_;

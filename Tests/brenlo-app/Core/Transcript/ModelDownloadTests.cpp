@@ -55,7 +55,7 @@ struct ModelDownloadFetch : testing::Test {
 
     void SetUp() override { TestSupport::writeFile(destination, "old model"); }
 
-    bool fetch(
+    ModelDownload::Outcome fetch(
         const LoopbackHttpServer& server, std::chrono::milliseconds inactivity = 60s,
         const std::function<bool()>& isCancelled = [] { return false; }) {
         return ModelDownload::fetch(ModelDownload::address(server.base(), "small.en"), destination,
@@ -68,25 +68,33 @@ TEST_F(ModelDownloadFetch, OnlyAWholeBodyAnsweredWith200ReplacesTheModel) {
     struct Row {
         const char* what;
         Answer answer;
-        bool installed;
+        /// Why it is not installed; empty when it is, "*" for the system's own words.
+        QString problem;
     };
     const Row rows[]{
-        {"200", {.body = model}, true},
-        {"404", {.status = 404, .body = "not here"}, false},
-        {"204", {.status = 204}, false},
-        {"206", {.status = 206, .body = model.left(10)}, false},
-        {"a 200 cut short", {.body = model, .cutAfter = model.size() / 2}, false},
-        {"a 200 with an empty body", {.body = ""}, true},
+        {"200", {.body = model}, {}},
+        {"404", {.status = 404, .body = "not here"}, "the server answered 404 Not Found"},
+        {"204", {.status = 204}, "the server answered 204 No Content"},
+        {"206", {.status = 206, .body = model.left(10)}, "the server answered 206 Status"},
+        {"a 200 cut short", {.body = model, .cutAfter = model.size() / 2}, "*"},
+        {"a 200 with an empty body", {.body = ""}, {}},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
         TestSupport::writeFile(destination, "old model");
         LoopbackHttpServer server;
         server.answer(modelPath, row.answer);
-        EXPECT_EQ(fetch(server), row.installed);
+        const auto outcome = fetch(server);
+        const bool installed = row.problem.isEmpty();
+        EXPECT_EQ(outcome.saved(), installed);
+        if (row.problem != "*") {
+            EXPECT_EQ(outcome.problem.value_or(QString()), row.problem);
+        } else {
+            EXPECT_FALSE(outcome.problem.value_or(QString()).isEmpty());
+        }
         EXPECT_EQ(server.requestedPaths(), QList<QByteArray>{modelPath});
         EXPECT_EQ(TestSupport::readFile(destination),
-                  row.installed ? row.answer.body.toStdString() : "old model");
+                  installed ? row.answer.body.toStdString() : "old model");
         EXPECT_EQ(namesIn(root.path()), std::set<std::string>{"ggml-small.en.bin"});
     }
 }
@@ -97,7 +105,7 @@ TEST_F(ModelDownloadFetch, ARedirectIsFollowedToTheFile) {
         modelPath,
         {.status = 302, .body = "moved", .headers = {{"Location", "/cdn/ggml-small.en.bin"}}});
     server.answer("/cdn/ggml-small.en.bin", {.body = "the model"});
-    EXPECT_TRUE(fetch(server));
+    EXPECT_TRUE(fetch(server).saved());
     EXPECT_EQ(TestSupport::readFile(destination), "the model");
     EXPECT_EQ(server.requestedPaths(), (QList<QByteArray>{modelPath, "/cdn/ggml-small.en.bin"}));
 }
@@ -106,13 +114,14 @@ TEST_F(ModelDownloadFetch, AStalledOrCancelledTransferKeepsTheOldModel) {
     {
         LoopbackHttpServer server;
         server.answer(modelPath, {.body = "never sent", .stall = true});
-        EXPECT_FALSE(fetch(server, 300ms)) << "given up after the inactivity time";
+        EXPECT_FALSE(fetch(server, 300ms).saved()) << "given up after the inactivity time";
     }
     {
         LoopbackHttpServer server;
         server.answer(modelPath, {.body = "never sent", .stall = true});
         int asked = 0;
-        EXPECT_FALSE(fetch(server, 60s, [&] { return ++asked > 2; }));
+        EXPECT_EQ(fetch(server, 60s, [&] { return ++asked > 2; }).problem,
+                  "the download was stopped");
     }
     EXPECT_EQ(TestSupport::readFile(destination), "old model");
     EXPECT_EQ(namesIn(root.path()), std::set<std::string>{"ggml-small.en.bin"});
@@ -121,13 +130,20 @@ TEST_F(ModelDownloadFetch, AStalledOrCancelledTransferKeepsTheOldModel) {
 TEST_F(ModelDownloadFetch, NothingIsFetchedWithoutAnAddressOrAFolderToPutItIn) {
     LoopbackHttpServer server;
     server.answer(modelPath, {.body = "the model"});
-    EXPECT_FALSE(ModelDownload::fetch(QUrl(), destination, [] { return false; }));
-    EXPECT_FALSE(ModelDownload::fetch(ModelDownload::address(server.base(), "small.en"),
-                                      root / "no-folder" / "ggml-small.en.bin",
-                                      [] { return false; }));
+    EXPECT_EQ(ModelDownload::fetch(QUrl(), destination, [] { return false; }).problem,
+              "the model host\u2019s address (the setting transcript.modelDownloadBase) is not "
+              "an http or https address");
+    const auto inMissingFolder = root / "no-folder" / "ggml-small.en.bin";
+    const auto problem = ModelDownload::fetch(ModelDownload::address(server.base(), "small.en"),
+                                              inMissingFolder, [] { return false; })
+                             .problem;
+    EXPECT_TRUE(problem && problem->startsWith("cannot write " +
+                                               QString::fromStdString(inMissingFolder) + ": "))
+        << problem.value_or("saved").toStdString();
     TestSupport::writeFile(root / "a-file", "");
     EXPECT_FALSE(ModelDownload::fetch(ModelDownload::address(server.base(), "small.en"),
-                                      root / "a-file" / "ggml-small.en.bin", [] { return false; }));
+                                      root / "a-file" / "ggml-small.en.bin", [] { return false; })
+                     .saved());
     EXPECT_TRUE(server.requestedPaths().isEmpty());
 }
 
@@ -139,7 +155,7 @@ TEST_F(ModelDownloadFetch, OverHttpsWithATrustedCertificateAndNeverDownToHttp) {
     QSslConfiguration::setDefaultConfiguration(trusted);
 
     secure.answer(modelPath, {.body = "the secure model"});
-    EXPECT_TRUE(fetch(secure));
+    EXPECT_TRUE(fetch(secure).saved());
     EXPECT_EQ(TestSupport::readFile(destination), "the secure model");
 
     LoopbackHttpServer plain;
@@ -147,7 +163,7 @@ TEST_F(ModelDownloadFetch, OverHttpsWithATrustedCertificateAndNeverDownToHttp) {
     secure.answer(
         modelPath,
         {.status = 302, .headers = {{"Location", (plain.base() + "/ggml-small.en.bin").toUtf8()}}});
-    EXPECT_FALSE(fetch(secure));
+    EXPECT_EQ(fetch(secure).problem, "Insecure redirect");
     EXPECT_TRUE(plain.requestedPaths().isEmpty());
     EXPECT_EQ(TestSupport::readFile(destination), "the secure model");
     QSslConfiguration::setDefaultConfiguration(before);

@@ -634,10 +634,14 @@ TEST_F(TranscriptDownloadTest, AFailedDownloadKeepsTheModelsAndTheSelection) {
     TestSupport::writeFile(models / "ggml-small.en.bin", "the old small model");
     const auto viewModel = makeDownloading();
     viewModel->setSelectedModel(models / "ggml-small.en.bin");
-    for (const int status : {404, 204}) {
+    const std::pair<int, const char*> answers[]{
+        {404, "Could not download small.en: the server answered 404 Not Found."},
+        {204, "Could not download small.en: the server answered 204 No Content."}};
+    for (const auto& [status, said] : answers) {
         SCOPED_TRACE(status);
         server.answer(smallPath, {.status = status, .body = "nothing"});
         download(*viewModel, "small.en");
+        EXPECT_EQ(viewModel->downloadStatus(), (StatusLine{said, false}));
         EXPECT_EQ(TestSupport::readFile(models / "ggml-small.en.bin"), "the old small model");
         EXPECT_EQ(viewModel->selectedModel(), models / "ggml-small.en.bin");
         EXPECT_EQ(viewModel->availableModels(),
@@ -650,6 +654,17 @@ TEST_F(TranscriptDownloadTest, AFailedDownloadKeepsTheModelsAndTheSelection) {
     QSettings("corvessa", "corvessa").setValue(ModelDownload::baseSettingKey, "not an address");
     download(*viewModel, "small.en");
     EXPECT_EQ(viewModel->selectedModel(), models / "ggml-small.en.bin");
+    EXPECT_EQ(viewModel->downloadStatus()->text,
+              "Could not download small.en: the model host\u2019s address (the setting "
+              "transcript.modelDownloadBase) is not an http or https address.");
+
+    // A download that saves its model leaves no failure standing.
+    QSettings("corvessa", "corvessa").setValue(ModelDownload::baseSettingKey, server.base());
+    server.answer(smallPath, {.body = "a new small model"});
+    viewModel->downloadModel("small.en");
+    EXPECT_FALSE(viewModel->downloadStatus()) << "cleared while the next one runs";
+    ASSERT_TRUE(waitUntil([&] { return !viewModel->downloadingModel(); }));
+    EXPECT_FALSE(viewModel->downloadStatus());
 }
 
 TEST_F(TranscriptDownloadTest, ASecondDownloadWhileOneRunsIsIgnored) {

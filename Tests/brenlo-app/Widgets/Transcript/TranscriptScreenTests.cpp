@@ -325,6 +325,14 @@ TEST_F(TranscriptScreenTest, TheModelPickerAndTheDownloadLine) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(menu->isVisible()) << "a failed download gives the menu back";
     EXPECT_FALSE(downloading->isVisible());
+    // and says why, in red, as the other failures are shown.
+    auto* status = child<QLabel>(*page, "downloadStatus");
+    ASSERT_TRUE(status->isVisible());
+    EXPECT_EQ(status->text(), "Could not download small.en: the host could not be reached.");
+    EXPECT_EQ(status->palette().color(QPalette::WindowText), Theme::color(Theme::ColorRole::red));
+    // A new download takes the line away while it runs.
+    menu->menu()->actions()[1]->trigger();
+    EXPECT_FALSE(status->isVisible());
 
     click(page, "revealModels");
     EXPECT_EQ(platform.revealed.back(), std::vector<fs::path>{models.path()});
