@@ -165,73 +165,66 @@ void readWhole(int fd, unsigned char* buffer) {
     }
 }
 
-void serialFloor(const Card& card) {
-    auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(directAlignment, bufferSize));
-    for (const auto& relativePath : card.files) {
-        FileDescriptor input(::open((card.source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
-        std::vector<FileDescriptor> outputs;
-        std::vector<fs::path> copies;
-        for (const auto& destination : workspace->destinations) {
-            copies.push_back(destination / relativePath);
-            fs::create_directories(copies.back().parent_path());
-            outputs.emplace_back(
-                ::open(copies.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        }
-        for (ssize_t count; (count = ::read(input.get(), buffer, bufferSize)) > 0;) {
-            for (const auto& output : outputs) {
-                check(::write(output.get(), buffer, static_cast<std::size_t>(count)) == count,
-                      "floor write failed");
-            }
-        }
-        outputs.clear();
-        for (const auto& copy : copies) {
-            FileDescriptor direct(::open(copy.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
-            check(direct.isOpen(), "no direct I/O for " + copy.string());
-            readWhole(direct.get(), buffer);
+/// Reads the card's file once and writes it to both destinations; returns
+/// the copies' paths.
+std::vector<fs::path> copyToBoth(const Card& card, const std::string& relativePath,
+                                 unsigned char* buffer) {
+    FileDescriptor input(::open((card.source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
+    std::vector<FileDescriptor> outputs;
+    std::vector<fs::path> copies;
+    for (const auto& destination : workspace->destinations) {
+        copies.push_back(destination / relativePath);
+        fs::create_directories(copies.back().parent_path());
+        outputs.emplace_back(
+            ::open(copies.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    }
+    for (ssize_t count; (count = ::read(input.get(), buffer, bufferSize)) > 0;) {
+        for (const auto& output : outputs) {
+            check(::write(output.get(), buffer, static_cast<std::size_t>(count)) == count,
+                  "floor write failed");
         }
     }
-    std::free(buffer);
+    return copies;
 }
 
-/// Reads every file back with O_DIRECT, one after another.
-void readBackDirect(const std::vector<fs::path>& copies) {
-    auto* buffer = static_cast<unsigned char*>(std::aligned_alloc(directAlignment, bufferSize));
-    for (const auto& copy : copies) {
-        FileDescriptor direct(::open(copy.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
-        check(direct.isOpen(), "no direct I/O for " + copy.string());
-        readWhole(direct.get(), buffer);
+/// A buffer for direct reads.
+struct AlignedBuffer {
+    AlignedBuffer()
+        : bytes(static_cast<unsigned char*>(std::aligned_alloc(directAlignment, bufferSize))) {}
+    ~AlignedBuffer() { std::free(bytes); }
+    AlignedBuffer(const AlignedBuffer&) = delete;
+    AlignedBuffer& operator=(const AlignedBuffer&) = delete;
+    unsigned char* bytes;
+};
+
+void readBackDirect(const fs::path& copy, unsigned char* buffer) {
+    FileDescriptor direct(::open(copy.c_str(), O_RDONLY | O_DIRECT | O_CLOEXEC));
+    check(direct.isOpen(), "no direct I/O for " + copy.string());
+    readWhole(direct.get(), buffer);
+}
+
+void serialFloor(const Card& card) {
+    AlignedBuffer buffer;
+    for (const auto& relativePath : card.files) {
+        for (const auto& copy : copyToBoth(card, relativePath, buffer.bytes)) {
+            readBackDirect(copy, buffer.bytes);
+        }
     }
-    std::free(buffer);
 }
 
 void pipelinedFloor(const Card& card) {
     std::vector<unsigned char> buffer(bufferSize);
+    AlignedBuffer readBuffers[2];
     std::vector<std::future<void>> readBacks;
     for (const auto& relativePath : card.files) {
-        FileDescriptor input(::open((card.source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
-        std::vector<FileDescriptor> outputs;
-        std::vector<fs::path> copies;
-        for (const auto& destination : workspace->destinations) {
-            copies.push_back(destination / relativePath);
-            fs::create_directories(copies.back().parent_path());
-            outputs.emplace_back(
-                ::open(copies.back().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        }
-        for (ssize_t count; (count = ::read(input.get(), buffer.data(), bufferSize)) > 0;) {
-            for (const auto& output : outputs) {
-                check(::write(output.get(), buffer.data(), static_cast<std::size_t>(count)) ==
-                          count,
-                      "floor write failed");
-            }
-        }
-        outputs.clear();
+        const auto copies = copyToBoth(card, relativePath, buffer.data());
         for (auto& readBack : readBacks) {
             readBack.get();
         }
         readBacks.clear();
-        for (const auto& copy : copies) {
+        for (std::size_t k = 0; k < copies.size(); ++k) {
             readBacks.push_back(
-                std::async(std::launch::async, readBackDirect, std::vector<fs::path>{copy}));
+                std::async(std::launch::async, readBackDirect, copies[k], readBuffers[k].bytes));
         }
     }
     for (auto& readBack : readBacks) {
@@ -246,21 +239,7 @@ void pipelinedFloor(const Card& card) {
 void batchedFloor(const Card& card) {
     std::vector<unsigned char> buffer(bufferSize);
     for (const auto& relativePath : card.files) {
-        FileDescriptor input(::open((card.source / relativePath).c_str(), O_RDONLY | O_CLOEXEC));
-        std::vector<FileDescriptor> outputs;
-        for (const auto& destination : workspace->destinations) {
-            const auto copy = destination / relativePath;
-            fs::create_directories(copy.parent_path());
-            outputs.emplace_back(
-                ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-        }
-        for (ssize_t count; (count = ::read(input.get(), buffer.data(), bufferSize)) > 0;) {
-            for (const auto& output : outputs) {
-                check(::write(output.get(), buffer.data(), static_cast<std::size_t>(count)) ==
-                          count,
-                      "floor write failed");
-            }
-        }
+        copyToBoth(card, relativePath, buffer.data());
     }
     ::sync();
     for (const auto& destination : workspace->destinations) {

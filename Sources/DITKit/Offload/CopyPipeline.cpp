@@ -51,7 +51,7 @@ void CopyPipeline::submit(std::size_t size) {
     ++submitted_;
     // The future is not kept: the chunk count tells when the work is done.
     worker_.run([chunk, size](Shared& state) {
-        state.process(chunk, size, true);
+        state.process(chunk, size);
         std::lock_guard lock(state.mutex);
         ++state.completed;
         state.chunkDone.notify_all();
@@ -60,7 +60,7 @@ void CopyPipeline::submit(std::size_t size) {
 
 void CopyPipeline::writeHere(std::size_t size) {
     waitForTheWorker();
-    shared().process(shared().ring[submitted_ % ringLength].get(), size, false);
+    shared().process(shared().ring[submitted_ % ringLength].get(), size);
 }
 
 std::optional<CopyPipeline::WriteFailure> CopyPipeline::failure() {
@@ -76,8 +76,7 @@ CopyPipeline::Written CopyPipeline::finish() {
                    state.failure};
 }
 
-void CopyPipeline::Shared::process(const unsigned char* chunk, std::size_t size,
-                                   bool startWriteBack) {
+void CopyPipeline::Shared::process(const unsigned char* chunk, std::size_t size) {
     {
         std::lock_guard lock(mutex);
         if (failure) {
@@ -95,10 +94,11 @@ void CopyPipeline::Shared::process(const unsigned char* chunk, std::size_t size,
             }
         }
     }
-    // Start putting the chunk on the drive now: the read-back of the copy
-    // must first write what is still dirty, and the flush before the hash
-    // list has the less left to do. Only a hint: its failure changes nothing.
-    for (std::size_t copy = 0; startWriteBack && copy < copies.size(); ++copy) {
+    // Start putting the chunk on the drive now: the read-back of the copy,
+    // on another thread, must first write what is still dirty, and the
+    // flush before the hash list has the less left to do. Only a hint: its
+    // failure changes nothing.
+    for (std::size_t copy = 0; copy < copies.size(); ++copy) {
         (void)::sync_file_range(copies[copy].get(), written[copy], static_cast<off_t>(size),
                                 SYNC_FILE_RANGE_WRITE);
         written[copy] += static_cast<off_t>(size);

@@ -50,8 +50,7 @@ public:
     void submit(std::size_t size);
     /// Hashes and writes the chunk from `nextChunk`, holding `size` bytes, on
     /// the calling thread, for a file that is this one chunk: handing it to
-    /// the worker would only cost two thread switches, and its read-back
-    /// follows at once, so no early start of its write-back either.
+    /// the worker would only cost two thread switches.
     void writeHere(std::size_t size);
     /// The first write that failed since `begin`; no later chunk is written.
     std::optional<WriteFailure> failure();
@@ -63,7 +62,7 @@ private:
     /// Everything the worker touches: its thread is joined before this goes.
     struct Shared {
         explicit Shared(std::size_t chunkSize);
-        void process(const unsigned char* chunk, std::size_t size, bool startWriteBack);
+        void process(const unsigned char* chunk, std::size_t size);
 
         std::vector<std::unique_ptr<unsigned char[]>> ring;
         std::mutex mutex;

@@ -114,8 +114,9 @@ DeviceReadBack::Outcome DeviceReadBack::hash(const std::filesystem::path& file,
         flushAndDropCache(fd.get(), file);
     }
 
+    // A file of one chunk is one read: queueing it would cost two calls.
     std::int64_t position = 0;
-    if (direct && context_ != 0) {
+    if (direct && context_ != 0 && properties.st_size > static_cast<off_t>(chunkSize_)) {
         position = readAhead(fd.get(), properties.st_size, hasher);
         if (position == properties.st_size && sizeOf(fd.get(), file) == position) {
             return Outcome::read;
@@ -253,6 +254,9 @@ void DeviceReadBack::readOn(int fd, bool direct, std::int64_t position,
         }
         hasher.update(buffer + skip, read - skip);
         position = start + count;
+        if (position >= size && read < request) {
+            return; // the end, as the read itself tells it
+        }
         if (position >= size) {
             // The end as the size told it; a file that grew reads on.
             size = sizeOf(fd, file);

@@ -37,8 +37,6 @@ FileDescriptor SourceCopier::open(const std::filesystem::path& path, const Media
         throw OffloadError::readFailed(fileName, "not a regular file");
     }
     // O_NONBLOCK stays: it changes nothing for the reads of a regular file.
-    // Only advice for the read-ahead: the copy is the same without it.
-    (void)::posix_fadvise(source.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
     return source;
 }
 
@@ -60,6 +58,10 @@ SourceCopier::Copied SourceCopier::copy(const FileDescriptor& input, const Media
     // A file the scan found smaller than a chunk is gathered into one chunk
     // and written from here; one that grew beyond it goes on as any other.
     bool oneChunk = file.size < static_cast<std::int64_t>(chunkSize_);
+    if (!oneChunk) {
+        // Only advice for the read-ahead: the copy is the same without it.
+        (void)::posix_fadvise(input.get(), 0, 0, POSIX_FADV_SEQUENTIAL);
+    }
     std::size_t held = 0; // bytes read into the chunk and not yet handed over
     try {
         for (;;) {
