@@ -2,11 +2,11 @@
 
 #include "DITKit/Offload/SourceScanner.h"
 
+#include <algorithm>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/stat.h>
-#include <unordered_set>
 
 namespace DITKit {
 namespace {
@@ -32,11 +32,17 @@ unsigned char typeOf(int folder, const dirent& entry) {
 FilesNotOnCard filesNotOnCard(const std::filesystem::path& reelFolder,
                               const std::vector<FileVerification>& files,
                               std::string_view hashListName) {
-    std::unordered_set<std::string_view> copies;
+    // Sorted views of the card's paths: a fifth of what a hash set of them
+    // takes, at the moment a run holds the most.
+    std::vector<std::string_view> copies;
     copies.reserve(files.size());
     for (const auto& file : files) {
-        copies.insert(file.file.relativePath);
+        copies.push_back(file.file.relativePath);
     }
+    std::sort(copies.begin(), copies.end());
+    const auto isCopy = [&](std::string_view path) {
+        return std::binary_search(copies.begin(), copies.end(), path);
+    };
     const auto& ignored = SourceScanner::ignoredNames();
 
     FilesNotOnCard found;
@@ -67,7 +73,7 @@ FilesNotOnCard filesNotOnCard(const std::filesystem::path& reelFolder,
             const unsigned char type = typeOf(::dirfd(folder.get()), *entry);
             if (type == DT_DIR) {
                 pending.push_back(std::move(entryPath));
-            } else if (type == DT_REG && copies.count(entryPath) == 0 &&
+            } else if (type == DT_REG && !isCopy(entryPath) &&
                        !(relative.empty() && name == hashListName)) {
                 if (found.first.size() < FilesNotOnCard::named) {
                     found.first.push_back(std::move(entryPath));

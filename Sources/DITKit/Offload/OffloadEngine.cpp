@@ -81,31 +81,7 @@ public:
         }
         scan.files = {};
 
-        Copying copying{
-            drives,
-            card,
-            files,
-            WrittenCopies(drives.size()),
-            SourceCopier(request_.algorithm, bufferSize_, [this] { pollCancellation(); }),
-            ReadBackCrew(drives.size(), bufferSize_, request_.algorithm)};
-        std::optional<FileInFlight> inFlight;
-        for (std::size_t index = 0; index < files.size(); ++index) {
-            pollCancellation();
-            if (!inFlight) {
-                reportFile(Phase::copying, files[index]);
-            }
-            auto copied = startFile(copying, index, inFlight);
-            if (inFlight) {
-                finishFile(files, std::move(*inFlight));
-                inFlight.reset();
-                reportFile(Phase::copying, files[index]);
-            }
-            reportFile(Phase::verifying, files[index]);
-            inFlight = startReadBacks(copying, index, std::move(copied));
-        }
-        if (inFlight) {
-            finishFile(files, std::move(*inFlight));
-        }
+        copyEveryFile(drives, card, files);
 
         report(Phase::writingReport, std::nullopt, totalFiles_, totalFiles_, bytesDone_,
                totalBytes_);
@@ -139,6 +115,38 @@ private:
         std::vector<DestinationResult> results;
         SourceCopier::Copied copied;
     };
+
+    /// Copies every file and reads its copies back. The copying's workers,
+    /// its buffers and its record of the copies made go when it returns:
+    /// the hash lists need the files' records alone.
+    void copyEveryFile(std::vector<DestinationDrive>& drives, SourceGuard& card,
+                       std::vector<FileVerification>& files) {
+        Copying copying{
+            drives,
+            card,
+            files,
+            WrittenCopies(files.size(), drives.size()),
+            SourceCopier(request_.algorithm, bufferSize_, [this] { pollCancellation(); }),
+            ReadBackCrew(drives.size(), bufferSize_, request_.algorithm)};
+        std::optional<FileInFlight> inFlight;
+        for (std::size_t index = 0; index < files.size(); ++index) {
+            pollCancellation();
+            if (!inFlight) {
+                reportFile(Phase::copying, files[index]);
+            }
+            auto copied = startFile(copying, index, inFlight);
+            if (inFlight) {
+                finishFile(files, std::move(*inFlight));
+                inFlight.reset();
+                reportFile(Phase::copying, files[index]);
+            }
+            reportFile(Phase::verifying, files[index]);
+            inFlight = startReadBacks(copying, index, std::move(copied));
+        }
+        if (inFlight) {
+            finishFile(files, std::move(*inFlight));
+        }
+    }
 
     void report(Phase phase, std::optional<std::string> currentFile, std::int64_t filesCompleted,
                 std::int64_t totalFiles, std::int64_t bytesCompleted, std::int64_t totalBytes) {

@@ -3,6 +3,7 @@
 #include "DITKit/Offload/OffloadError.h"
 #include "DITKit/Offload/SourceGuard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
@@ -14,7 +15,38 @@ int createExclusively(const std::filesystem::path& path) {
     return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 }
 
+/// How many copies are kept as made before they are merged into the sorted run.
+constexpr std::size_t mergeEvery = 4096;
+
 } // namespace
+
+WrittenCopies::WrittenCopies(std::size_t files, std::size_t destinations)
+    : namesWritten_(destinations) {
+    sorted_.reserve(files * destinations);
+    latest_.reserve(mergeEvery);
+}
+
+void WrittenCopies::remember(const CopyIdentity& copy) {
+    latest_.push_back(copy);
+    if (latest_.size() < mergeEvery) {
+        return;
+    }
+    // Merged from the back into the room reserved for every copy of the
+    // run: no buffer beside it.
+    std::sort(latest_.begin(), latest_.end(), ordered);
+    std::size_t from = sorted_.size();
+    std::size_t next = latest_.size();
+    std::size_t to = from + next;
+    sorted_.resize(to);
+    while (next > 0) {
+        if (from > 0 && ordered(latest_[next - 1], sorted_[from - 1])) {
+            sorted_[--to] = sorted_[--from];
+        } else {
+            sorted_[--to] = latest_[--next];
+        }
+    }
+    latest_.clear();
+}
 
 std::optional<std::size_t> WrittenCopies::writtenAt(std::size_t destination,
                                                     const DestinationDrive& drive,
@@ -31,8 +63,16 @@ std::optional<std::size_t> WrittenCopies::writtenAt(std::size_t destination,
     if (::lstat(path.c_str(), &existing) != 0) {
         return std::nullopt;
     }
-    const auto found = byIdentity_.find({existing.st_dev, existing.st_ino});
-    return found == byIdentity_.end() ? std::nullopt : std::optional(found->second);
+    const CopyIdentity wanted{existing.st_dev, existing.st_ino, 0};
+    const auto same = [&](const CopyIdentity& made) {
+        return made.device == wanted.device && made.inode == wanted.inode;
+    };
+    const auto found = std::lower_bound(sorted_.begin(), sorted_.end(), wanted, ordered);
+    if (found != sorted_.end() && same(*found)) {
+        return found->file;
+    }
+    const auto latest = std::find_if(latest_.begin(), latest_.end(), same);
+    return latest == latest_.end() ? std::nullopt : std::optional<std::size_t>(latest->file);
 }
 
 WrittenCopies::Made WrittenCopies::make(std::size_t destination, const DestinationDrive& drive,
@@ -63,7 +103,7 @@ WrittenCopies::Made WrittenCopies::make(std::size_t destination, const Destinati
         ::unlink(path.c_str());
         return Made{std::nullopt, std::nullopt, true, false};
     }
-    byIdentity_.emplace(Identity{properties.st_dev, properties.st_ino}, file);
+    remember(CopyIdentity{properties.st_dev, properties.st_ino, static_cast<std::uint32_t>(file)});
     if (drive.names().ignoresLetterCase()) {
         namesWritten_[destination].emplace(drive.names().key(relativePath), file);
     }

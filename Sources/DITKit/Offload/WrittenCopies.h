@@ -4,6 +4,7 @@
 #include "DITKit/Support/FileDescriptor.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -29,7 +30,8 @@ struct MadeCopy {
 /// replacing that copy would destroy a verified one.
 class WrittenCopies {
 public:
-    explicit WrittenCopies(std::size_t destinations) : namesWritten_(destinations) {}
+    /// For a run of `files` files to `destinations` destinations.
+    WrittenCopies(std::size_t files, std::size_t destinations);
 
     /// What making one copy came to.
     struct Made {
@@ -54,12 +56,16 @@ public:
               std::size_t file, std::string_view relativePath, const std::filesystem::path& source);
 
 private:
-    using Identity = std::pair<dev_t, ino_t>;
-    struct IdentityHash {
-        std::size_t operator()(const Identity& identity) const noexcept {
-            return std::hash<dev_t>()(identity.first) * 31 ^ std::hash<ino_t>()(identity.second);
-        }
+    /// A copy made: its exact device and inode, and its file's index.
+    struct CopyIdentity {
+        dev_t device;
+        ino_t inode;
+        std::uint32_t file;
     };
+    static bool ordered(const CopyIdentity& a, const CopyIdentity& b) {
+        return a.device != b.device ? a.device < b.device : a.inode < b.inode;
+    }
+    void remember(const CopyIdentity& copy);
 
     /// The file of this run whose copy stands at `path`, found by its
     /// device and inode, or on a drive that ignores letter case by its name
@@ -68,8 +74,12 @@ private:
                                          const std::filesystem::path& path,
                                          std::string_view relativePath) const;
 
-    /// Every copy this run made, by its exact device and inode, with its file's index.
-    std::unordered_map<Identity, std::size_t, IdentityHash> byIdentity_;
+    /// Every copy this run made, looked up only when a create finds
+    /// something at a copy path: a run sorted by device and inode, and the
+    /// latest ones as made, merged into it now and then. 24 bytes a copy,
+    /// where a hash map takes some 60.
+    std::vector<CopyIdentity> sorted_;
+    std::vector<CopyIdentity> latest_;
     /// Per destination that ignores letter case: its copies' relative paths
     /// as the drive compares them, with their files' indexes.
     std::vector<std::unordered_map<std::string, std::size_t>> namesWritten_;

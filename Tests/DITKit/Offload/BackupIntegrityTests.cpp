@@ -136,6 +136,44 @@ TEST_F(OffloadEngineTest, NeverReplacesACopyThisRunWroteUnderAnotherName) {
     EXPECT_EQ(reports.back().phase, Phase::done);
 }
 
+// The same with thousands of copies made before the collisions: the run's
+// record of its copies is looked up long after it was made.
+TEST_F(OffloadEngineTest, NeverReplacesAnyOfThousandsOfCopiesThisRunWrote) {
+    constexpr int count = 2100; // 4,200 copies of R/ first, then the top's
+    const auto nameOf = [](int index) {
+        std::string name = "f";
+        name += std::to_string(10000 + index);
+        name += ".dpx";
+        return name;
+    };
+    for (int index = 0; index < count; ++index) {
+        writeFile(card() / "R" / nameOf(index), "inner");
+        writeFile(card() / nameOf(index), "outer");
+    }
+    const auto outer = backup(1);
+    const auto inner = outer / "R";
+    std::filesystem::create_directory(inner);
+
+    const auto result = run(request({outer, inner}, "R"));
+
+    int collided = 0;
+    for (const auto& file : result.files) {
+        const auto& relativePath = file.file.relativePath;
+        if (relativePath.rfind("R/", 0) == 0) {
+            EXPECT_TRUE(file.destinations[0].matches) << relativePath;
+            continue;
+        }
+        std::string copyOfInner = " is the copy of R/";
+        copyOfInner += relativePath;
+        collided += !file.destinations[1].matches &&
+                    file.destinations[1].error->find(copyOfInner) != std::string::npos;
+    }
+    EXPECT_EQ(collided, count);
+    for (const int index : {0, count - 1}) {
+        EXPECT_EQ(readFile(outer / "R/R" / nameOf(index)), "inner") << nameOf(index);
+    }
+}
+
 TEST_F(OffloadEngineTest, AFileThatChangesWhileItIsCopiedIsNeverVerified) {
     const auto clip = TestSupport::patternBytes(3 * 4096);
     struct Case {
