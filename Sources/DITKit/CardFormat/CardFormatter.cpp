@@ -26,7 +26,7 @@ int independentCopies(const OffloadResult& result, const OffloadVerdict& verdict
         return 0;
     }
     std::set<DriveNumber> drives;
-    for (const auto& destination : verdict.completeDestinations) {
+    for (const auto& destination : verdict.completeDestinations()) {
         const auto drive = platform.driveOf(destination / result.request.reelName);
         if (drive && *drive != *card) {
             drives.insert(*drive);
@@ -187,6 +187,19 @@ CardFormatter::FormatError CardFormatter::FormatError::eraseNotAuthorised() {
                        "The erase was not authorised: the card was left as it was.");
 }
 
+CardFormatter::FormatError
+CardFormatter::FormatError::eraseNotAuthorised(const std::string& notMountedNote) {
+    return FormatError(Case::eraseNotAuthorised,
+                       "The erase was not authorised: the card's files were left as they were, "
+                       "but it is no longer mounted.\n" +
+                           notMountedNote);
+}
+
+CardFormatter::FormatError
+CardFormatter::FormatError::withNote(const std::string& notMountedNote) const {
+    return FormatError(kind(), std::string(what()) + "\n" + notMountedNote);
+}
+
 CardFormatter::FormatError CardFormatter::FormatError::diskServiceFailed(
     DiskService::Step step, const std::filesystem::path& device, const std::string& message) {
     return FormatError(Case::diskServiceFailed, "udisks could not " + std::string(rawValue(step)) +
@@ -220,7 +233,13 @@ CardFormatter::FormatGate CardFormatter::gate(const OffloadResult& result,
                          " folder(s) on the card could not be read \u2014 DO NOT format.";
         return verdict;
     }
-    if (backup.fileCount == 0 || backup.failedFiles > 0) {
+    if (backup.fileCount == 0) {
+        // An empty card may as well be a reader that shows no card: nothing is erased.
+        verdict.reason =
+            "The card holds no files \u2014 nothing was copied, so formatting stays locked.";
+        return verdict;
+    }
+    if (backup.failedFiles > 0) {
         verdict.reason = std::to_string(backup.failedFiles) +
                          " file(s) failed verification \u2014 DO NOT format.";
         return verdict;
@@ -253,8 +272,8 @@ std::string CardFormatter::command(const FormatPlan& plan) const {
     }
 }
 
-std::string CardFormatter::execute(const FormatPlan& plan, const FormatGate& gate, bool confirm,
-                                   bool dryRun) const {
+CardFormatter::EraseOutcome CardFormatter::execute(const FormatPlan& plan, const FormatGate& gate,
+                                                   bool confirm, bool dryRun) const {
     if (!gate.eligible) {
         throw FormatError::notEligible(gate.reason);
     }
@@ -264,7 +283,7 @@ std::string CardFormatter::execute(const FormatPlan& plan, const FormatGate& gat
     requireVerifiedCard(plan, gate);
     const auto target = resolveEraseTarget(plan, platform_);
     if (dryRun) {
-        return eraseCommandText(target, platform_);
+        return {eraseCommandText(target, platform_), std::nullopt};
     }
     return eraseVolume(target, platform_);
 }

@@ -85,6 +85,18 @@ public:
         friend bool operator==(const ToolFailure&, const ToolFailure&) = default;
     };
 
+    /// What an erase did, as the user is told it.
+    struct EraseOutcome {
+        /// The steps done and the tools' output, after any note on the
+        /// label; for a dry run, the command it would run.
+        std::string output;
+        /// That the card is formatted but not mounted, why, and how to mount
+        /// it; absent when it is mounted again.
+        std::optional<std::string> notMounted;
+
+        friend bool operator==(const EraseOutcome&, const EraseOutcome&) = default;
+    };
+
     class FormatError;
 
     /// Where the erase meets the machine: the tools it runs and the lookups
@@ -129,14 +141,17 @@ public:
     std::string command(const FormatPlan& plan) const;
 
     /// Erases the card, blocking until the tools have ended, and returns their
-    /// output with any note on the label or the mount. Refuses (throws
-    /// FormatError) unless the gate is eligible, `confirm` is true, the plan's
-    /// volume is the gate's card holding exactly the verified files (scanned
-    /// again: no file new, none changed in size or modification time), and
-    /// the volume checks pass; a dry run makes every check, runs nothing and
-    /// returns the command. Every check comes before anything is unmounted.
-    std::string execute(const FormatPlan& plan, const FormatGate& gate, bool confirm,
-                        bool dryRun) const;
+    /// output with any note on the label, and apart the note that the card
+    /// could not be mounted again. Refuses (throws FormatError) unless the
+    /// gate is eligible, `confirm` is true, the plan's volume is the gate's
+    /// card holding exactly the verified files (scanned again: no file new,
+    /// none changed in size or modification time), and the volume checks
+    /// pass; a dry run makes every check, runs nothing and returns the
+    /// command. Every check comes before anything is unmounted. An erase that
+    /// fails after the unmount says also when the card could not be mounted
+    /// again, and how to mount it.
+    EraseOutcome execute(const FormatPlan& plan, const FormatGate& gate, bool confirm,
+                         bool dryRun) const;
 
 private:
     Platform platform_;
@@ -207,10 +222,17 @@ public:
     /// "The erase was not authorised: the card was left as it was." The user
     /// declined the disk service's authorisation (at its unmount or format).
     static FormatError eraseNotAuthorised();
+    /// The same, where the card could not be mounted again after its unmount:
+    /// the note says so, and how to mount it.
+    static FormatError eraseNotAuthorised(const std::string& notMountedNote);
     /// "udisks could not <step> <device>: <the service's message>"
     static FormatError diskServiceFailed(DiskService::Step step,
                                          const std::filesystem::path& device,
                                          const std::string& message);
+
+    /// This error's text followed by the note that the card is not mounted,
+    /// and how to mount it.
+    FormatError withNote(const std::string& notMountedNote) const;
 
 private:
     using TypedError::TypedError;

@@ -164,9 +164,25 @@ std::string labelNote(const EraseTarget& target) {
            "\u201d does not fit, as " + std::string(volumeLabelRules(target.fileSystem)) + ".";
 }
 
-std::string notMountedNote(const std::vector<std::string>& failures) {
-    return "The card is formatted but not mounted:\n" + joined(failures, "\n");
+/// How the user mounts the card by hand: as the disk service would, or as
+/// the tools did.
+std::string mountAdvice(const EraseTarget& target, bool throughService) {
+    const auto device = shellQuoted(target.device.string());
+    return "To mount it: " +
+           (throughService
+                ? "udisksctl mount -b " + device
+                : "sudo mount " + device + " " + shellQuoted(target.mountPoint.string())) +
+           ", or take the card out and put it back in.";
 }
+
+/// That the card is not mounted (`headline`), why, and how to mount it.
+std::string notMountedNote(std::string_view headline, const std::string& why,
+                           const EraseTarget& target, bool throughService) {
+    return std::string(headline) + ":\n" + why + "\n" + mountAdvice(target, throughService);
+}
+
+constexpr std::string_view formattedNotMounted = "The card is formatted but not mounted";
+constexpr std::string_view notMountedAgain = "The card is not mounted";
 
 std::string toolFailures(const std::vector<ToolFailure>& failures) {
     return joined(failures | std::views::transform(&ToolFailure::description), "\n");
@@ -184,8 +200,16 @@ FormatError refusal(const DiskService::StepFailed& failure, const EraseTarget& t
                : FormatError::diskServiceFailed(failure.step(), target.device, failure.what());
 }
 
-std::string eraseThroughService(DiskService& service, const EraseTarget& target,
-                                std::vector<std::string> parts) {
+/// Why the disk service did not mount the card.
+std::string whyNotMounted(const DiskService::StepFailed& failure, const EraseTarget& target) {
+    return failure.declined()
+               ? std::string("Mounting it was not authorised.")
+               : FormatError::diskServiceFailed(failure.step(), target.device, failure.what())
+                     .what();
+}
+
+CardFormatter::EraseOutcome eraseThroughService(DiskService& service, const EraseTarget& target,
+                                                std::vector<std::string> parts) {
     const auto device = target.device.string();
     try {
         service.unmount();
@@ -196,29 +220,37 @@ std::string eraseThroughService(DiskService& service, const EraseTarget& target,
     try {
         service.format(serviceType(target.fileSystem), target.label);
     } catch (const DiskService::StepFailed& failure) {
+        // Mounted again, as the card may still be whole; where that fails
+        // too, the refusal must not leave it for mounted.
+        std::optional<std::string> notMounted;
         try {
             service.mount();
-        } catch (const DiskService::StepFailed&) {
-            // The refusal of the format says what matters.
+        } catch (const DiskService::StepFailed& mountFailure) {
+            notMounted =
+                notMountedNote(notMountedAgain, whyNotMounted(mountFailure, target), target, true);
         }
-        throw refusal(failure, target);
+        if (!notMounted) {
+            throw refusal(failure, target);
+        }
+        if (failure.declined()) {
+            throw FormatError::eraseNotAuthorised(*notMounted);
+        }
+        throw refusal(failure, target).withNote(*notMounted);
     }
     parts.push_back("Formatted " + device + " as " + std::string(serviceType(target.fileSystem)) +
                     ".");
     try {
         parts.push_back("Mounted " + device + " at " + service.mount().string() + ".");
     } catch (const DiskService::StepFailed& failure) {
-        parts.push_back(notMountedNote(
-            {failure.declined()
-                 ? std::string("Mounting it was not authorised.")
-                 : FormatError::diskServiceFailed(failure.step(), target.device, failure.what())
-                       .what()}));
+        return {joinedParts(parts),
+                notMountedNote(formattedNotMounted, whyNotMounted(failure, target), target, true)};
     }
-    return joinedParts(parts);
+    return {joinedParts(parts), std::nullopt};
 }
 
-std::string eraseWithTools(const EraseTarget& target, const CardFormatter::Platform& platform,
-                           std::vector<std::string> parts) {
+CardFormatter::EraseOutcome eraseWithTools(const EraseTarget& target,
+                                           const CardFormatter::Platform& platform,
+                                           std::vector<std::string> parts) {
     requireTools(target, platform);
     unmount(target, platform, parts);
 
@@ -231,15 +263,23 @@ std::string eraseWithTools(const EraseTarget& target, const CardFormatter::Platf
         throw;
     }
     if (!format.succeeded) {
-        mountAgain(target, platform);
-        throw FormatError::diskutilFailed({format.failure()});
+        const auto mounted = mountAgain(target, platform);
+        const auto error = FormatError::diskutilFailed({format.failure()});
+        if (!mounted.mounted) {
+            throw error.withNote(
+                notMountedNote(notMountedAgain, toolFailures(mounted.failures), target, false));
+        }
+        throw error;
     }
     parts.push_back(format.output);
 
     const auto mounted = mountAgain(target, platform);
-    parts.push_back(mounted.mounted ? mounted.output
-                                    : notMountedNote({toolFailures(mounted.failures)}));
-    return joinedParts(parts);
+    if (!mounted.mounted) {
+        return {joinedParts(parts),
+                notMountedNote(formattedNotMounted, toolFailures(mounted.failures), target, false)};
+    }
+    parts.push_back(mounted.output);
+    return {joinedParts(parts), std::nullopt};
 }
 
 } // namespace
@@ -289,7 +329,8 @@ std::string eraseCommandText(const EraseTarget& target, const CardFormatter::Pla
     return toolCommandText(target, platform);
 }
 
-std::string eraseVolume(const EraseTarget& target, const CardFormatter::Platform& platform) {
+CardFormatter::EraseOutcome eraseVolume(const EraseTarget& target,
+                                        const CardFormatter::Platform& platform) {
     std::vector<std::string> parts;
     if (target.label != target.name) {
         parts.push_back(labelNote(target));

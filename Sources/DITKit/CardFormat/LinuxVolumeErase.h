@@ -40,8 +40,8 @@ EraseTarget resolveEraseTarget(const CardFormatter::FormatPlan& plan,
 std::string eraseCommandText(const EraseTarget& target, const CardFormatter::Platform& platform);
 
 /// Erases the card and returns what was done, after a note when the label is
-/// not the name asked for, and ending with a note when the new volume could
-/// not be mounted.
+/// not the name asked for, and apart the note that the new volume could not
+/// be mounted, with how to mount it.
 ///
 /// Where the disk service manages the card, it unmounts the file system,
 /// formats it and mounts it again, each step authorised by the user; a
@@ -49,8 +49,10 @@ std::string eraseCommandText(const EraseTarget& target, const CardFormatter::Pla
 /// diskServiceFailed. Otherwise the tools do the same as this process, which
 /// must write the device (else deviceNotWritable, before anything is
 /// unmounted); a failed unmount or format throws diskutilFailed. After a
-/// failed format the volume is mounted again either way, as it may still be
-/// intact.
-std::string eraseVolume(const EraseTarget& target, const CardFormatter::Platform& platform);
+/// declined or failed format the volume is mounted again either way, as it
+/// may still be intact; where that fails, the error says so and how to
+/// mount it.
+CardFormatter::EraseOutcome eraseVolume(const EraseTarget& target,
+                                        const CardFormatter::Platform& platform);
 
 } // namespace DITKit

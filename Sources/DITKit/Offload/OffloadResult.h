@@ -69,6 +69,14 @@ struct FileVerification {
                            [](const DestinationResult& result) { return result.matches; });
     }
 
+    /// Verified, and every copy was read back from its drive, not only
+    /// from a cache in front of it.
+    bool verifiedFromDrives() const {
+        return verified() &&
+               std::all_of(destinations.begin(), destinations.end(),
+                           [](const DestinationResult& result) { return result.readFromDevice; });
+    }
+
     friend bool operator==(const FileVerification&, const FileVerification&) = default;
 };
 
@@ -98,6 +106,20 @@ struct DestinationOutcome {
     friend bool operator==(const DestinationOutcome&, const DestinationOutcome&) = default;
 };
 
+/// Whether one destination's copies count as a backup of the card.
+struct DestinationVerdict {
+    /// The destination folder exactly as the request names it.
+    std::filesystem::path destination;
+    /// Why its copies do not count, as a sentence that names it; absent when
+    /// it holds a complete backup: a copy of every file verified from the
+    /// drive, and the hash list.
+    std::optional<std::string> whyNot;
+
+    bool counts() const noexcept { return !whyNot; }
+
+    friend bool operator==(const DestinationVerdict&, const DestinationVerdict&) = default;
+};
+
 /// Whether the card is backed up: the one answer that the report, the result
 /// page and the erase gate all give.
 struct OffloadVerdict {
@@ -106,18 +128,23 @@ struct OffloadVerdict {
     std::size_t failedFiles = 0;
     /// Card folders the scan passed over: nothing in them was copied.
     std::size_t unreadableFolders = 0;
-    /// The destinations, in request order, that hold a complete backup: a
-    /// copy of every file verified from the drive, and the hash list.
-    std::vector<std::filesystem::path> completeDestinations;
-    /// Why each other destination is not a complete backup, where the failed
-    /// files alone do not say it: one sentence each, in request order.
-    std::vector<std::string> destinationProblems;
+    /// One per destination of the request, in request order.
+    std::vector<DestinationVerdict> destinations;
+
+    /// The destinations, in request order, that hold a complete backup.
+    std::vector<std::filesystem::path> completeDestinations() const;
+    /// Why each other destination is not a complete backup: one sentence
+    /// each, in request order.
+    std::vector<std::string> destinationProblems() const;
+    /// How many destinations hold a complete backup.
+    std::size_t countingDestinations() const;
 
     /// At least one file, every one verified on every destination, nothing
     /// passed over, and every destination a complete backup.
     bool verified() const noexcept {
         return fileCount > 0 && failedFiles == 0 && unreadableFolders == 0 &&
-               destinationProblems.empty();
+               std::all_of(destinations.begin(), destinations.end(),
+                           [](const DestinationVerdict& each) { return each.counts(); });
     }
 };
 
@@ -158,6 +185,13 @@ struct OffloadResult {
     /// first few. They do not make the card less backed up, but the reel
     /// folder is not this card alone.
     std::vector<std::string> reelFolderNotes() const;
+
+    /// Why the copies of `file` do not all count: the error of each copy
+    /// that failed (or that it differs from the card), and each copy read
+    /// back only through a cache, naming the destination where the request
+    /// has several; the same words for every destination are said once.
+    /// Empty when every copy was verified from its drive.
+    std::string problemOf(const FileVerification& file) const;
 
     /// Where the copy of `file` on destination `destination` (its index in
     /// the request) was written: destination / reel name / relative path.

@@ -9,17 +9,16 @@ namespace brenlo_app {
 
 std::vector<std::filesystem::path> writeReportFiles(const DITKit::Report& report,
                                                     const std::filesystem::path& folder) {
-    try {
-        return DITKit::ReportRenderer().write(report, folder, {"pdf", "csv"});
-    } catch (const std::exception&) {
-        return {};
-    }
+    return DITKit::ReportRenderer().write(report, folder, {"pdf", "csv"});
 }
 
 StatusLine reportSavedStatus(const std::vector<std::filesystem::path>& written,
-                             const std::filesystem::path& folder) {
+                             const std::filesystem::path& folder,
+                             const std::optional<std::string>& error) {
     if (written.empty()) {
-        return {"Could not write report.", false};
+        return {error ? "Could not write report: " + QString::fromStdString(*error)
+                      : QString("Could not write report."),
+                false};
     }
     return {"Saved " + QString::number(written.size()) + " file(s) to " + folderName(folder) + ".",
             true};
@@ -38,17 +37,24 @@ void saveReportInBackground(const AppContext& context, QObject* owner,
                             std::function<DITKit::Report()> build,
                             const std::filesystem::path& folder,
                             std::function<void(const StatusLine&)> saved, WriteReportFiles write) {
+    struct Written {
+        std::vector<std::filesystem::path> files;
+        std::optional<std::string> error;
+    };
     context.tasks.run(
         owner,
-        [build = std::move(build), write = std::move(write), folder] {
-            return write(build(), folder);
+        [build = std::move(build), write = std::move(write), folder]() -> Written {
+            try {
+                return {write(build(), folder), std::nullopt};
+            } catch (const std::exception& error) {
+                return {{}, error.what()};
+            }
         },
-        [platform = &context.platform, saved = std::move(saved),
-         folder](const std::vector<std::filesystem::path>& written) {
-            if (const auto pdf = writtenPDF(written)) {
+        [platform = &context.platform, saved = std::move(saved), folder](const Written& written) {
+            if (const auto pdf = writtenPDF(written.files)) {
                 platform->reveal({*pdf});
             }
-            saved(reportSavedStatus(written, folder));
+            saved(reportSavedStatus(written.files, folder, written.error));
         });
 }
 

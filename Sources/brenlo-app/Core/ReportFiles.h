@@ -7,18 +7,20 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 // Saving a mode's report: the files, the status line under the button and
 // the PDF the file manager shows.
 namespace brenlo_app {
 
-/// Writes the report as PDF and CSV into `folder`; the files written, none
-/// when the renderer failed (its error is dropped: the status line says it).
+/// Writes the report as PDF and CSV into `folder`; the files written. Throws
+/// the renderer's error (the status line gives its text).
 std::vector<std::filesystem::path> writeReportFiles(const DITKit::Report& report,
                                                     const std::filesystem::path& folder);
 
-/// The step that writes a report's files; `writeReportFiles`, or a fake in tests.
+/// The step that writes a report's files; `writeReportFiles`, or a fake in
+/// tests. It throws, or returns no file, when it could not write them.
 using WriteReportFiles = std::function<std::vector<std::filesystem::path>(
     const DITKit::Report&, const std::filesystem::path&)>;
 
@@ -33,9 +35,11 @@ void saveReportInBackground(const AppContext& context, QObject* owner,
                             WriteReportFiles write = writeReportFiles);
 
 /// "Saved 2 file(s) to Reports." or, with nothing written, the failure
-/// "Could not write report."
+/// "Could not write report: " and why (`error`), or "Could not write report."
+/// without a reason.
 StatusLine reportSavedStatus(const std::vector<std::filesystem::path>& written,
-                             const std::filesystem::path& folder);
+                             const std::filesystem::path& folder,
+                             const std::optional<std::string>& error = std::nullopt);
 
 /// The first PDF among the written files.
 std::optional<std::filesystem::path> writtenPDF(const std::vector<std::filesystem::path>& written);

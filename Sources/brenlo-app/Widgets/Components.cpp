@@ -189,6 +189,14 @@ QLabel* plainLabel(const QString& text, Theme::FontRole font, Theme::ColorRole c
     return label;
 }
 
+void showStatusLine(QLabel* label, const std::optional<StatusLine>& status, Theme::FontRole font) {
+    label->setVisible(status.has_value());
+    label->setText(status ? status->text : QString());
+    Theme::style(label, font,
+                 status && !status->succeeded ? Theme::ColorRole::red
+                                              : Theme::ColorRole::secondary);
+}
+
 QLabel* fixedTextLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
                        QWidget* parent) {
     const auto family = Theme::font(Theme::FontRole::monospacedBody).family().toHtmlEscaped();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brenlo-app/Core/StatusLine.h"
 #include "brenlo-app/Widgets/Theme.h"
 
 #include <QFrame>
@@ -7,6 +8,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,6 +119,11 @@ SymbolLabel* statBadge(const QString& text, std::string_view symbol, QWidget* pa
 /// A label that never reads its text as markup.
 QLabel* plainLabel(const QString& text, Theme::FontRole font, Theme::ColorRole color,
                    QWidget* parent = nullptr);
+
+/// Shows the status line of an action (a report saved) in `label`, or hides
+/// the label without one: a success in the secondary colour, a failure in red.
+void showStatusLine(QLabel* label, const std::optional<StatusLine>& status,
+                    Theme::FontRole font = Theme::FontRole::caption);
 
 /// A fixed explanatory text of a screen, wrapping, with `back-quoted` parts
 /// (install commands) in the monospaced face without their quotes. For the

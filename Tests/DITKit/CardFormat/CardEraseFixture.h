@@ -159,7 +159,7 @@ public:
                                        const CardFormatter::FormatGate& gate, bool confirm = true,
                                        bool dryRun = false) {
         try {
-            const auto text = formatter().execute(formatPlan, gate, confirm, dryRun);
+            const auto text = formatter().execute(formatPlan, gate, confirm, dryRun).output;
             ADD_FAILURE() << "erased, with the output: " << text;
         } catch (const FormatError& error) {
             return error;

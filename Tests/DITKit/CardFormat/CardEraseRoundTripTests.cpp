@@ -193,8 +193,9 @@ TEST(CardEraseRoundTrip, ErasesALoopMountedCardWithTheRealTools) {
 
         const auto plan = formatter.plan(card, "A001_2025-05-01", row.fileSystem);
         ASSERT_EQ(plan.command(), row.command + loop.device().string() + "'");
-        EXPECT_EQ(formatter.execute(plan, gate, true, true), plan.command());
-        const auto text = formatter.execute(plan, gate, true, false);
+        EXPECT_EQ(formatter.execute(plan, gate, true, true).output, plan.command());
+        const auto erased = formatter.execute(plan, gate, true, false);
+        const auto& text = erased.output;
 
         EXPECT_EQ(text.rfind("Label \u201cA001_2025-0\u201d used: ", 0), 0u) << text;
         EXPECT_EQ(probe(loop.device(), "LABEL"), "A001_2025-0");
@@ -203,8 +204,7 @@ TEST(CardEraseRoundTrip, ErasesALoopMountedCardWithTheRealTools) {
         // file system (as on the CI machine) the card stays unmounted, and
         // says so; exFAT can still be looked into through FUSE.
         const bool mounted = MountTable::read().mountAt(fs::canonical(card)).has_value();
-        EXPECT_EQ(text.find("The card is formatted but not mounted:") == std::string::npos, mounted)
-            << text;
+        EXPECT_EQ(!erased.notMounted, mounted) << erased.notMounted.value_or(text);
         if (!mounted && row.fileSystem == FileSystem::exFAT) {
             TestSupport::runTool("/usr/sbin/mount.exfat-fuse",
                                  {loop.device().string(), card.string()});

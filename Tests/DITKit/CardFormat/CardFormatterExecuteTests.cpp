@@ -46,7 +46,8 @@ TEST_F(CardEraseTest, GuardsComeInOrderAndADryRunRunsNothing) {
             EXPECT_EQ(error->kind(), *row.refused);
             EXPECT_EQ(error->what(), row.text);
         } else {
-            EXPECT_EQ(formatter().execute(plan(), rowGate, row.confirm, row.dryRun), row.text);
+            EXPECT_EQ(formatter().execute(plan(), rowGate, row.confirm, row.dryRun).output,
+                      row.text);
             EXPECT_EQ(formatter().command(plan()), row.text);
         }
         EXPECT_EQ(calls(), std::vector<std::string>{});
@@ -74,7 +75,7 @@ TEST_F(CardEraseTest, WithoutADiskServiceTheToolsEraseWithTheLabelThatFits) {
     for (const auto& row : rows) {
         fs::remove(log);
         EXPECT_EQ(formatter().command(plan(row.fileSystem)), row.command);
-        const auto text = formatter().execute(plan(row.fileSystem), gate, true, false);
+        const auto text = formatter().execute(plan(row.fileSystem), gate, true, false).output;
         EXPECT_EQ(calls(),
                   (std::vector<std::string>{call("umount", {card.string()}), row.formatCall,
                                             call("mount", {device.string(), card.string()})}));
@@ -91,7 +92,17 @@ TEST_F(CardEraseTest, ToolFailuresNameTheToolItsStatusAndItsWholeOutput) {
         std::optional<std::string> error; // absent: the erase succeeds
         std::string text;
         std::vector<std::string> calls;
+        /// The note that the formatted card is not mounted.
+        std::optional<std::string> notMounted = std::nullopt;
     };
+    const auto cannotMount = [](CardEraseTest& test) {
+        test.platform.mount =
+            test.tool("mount", 32, "echo \"mount: $2: unknown filesystem type 'exfat'.\" >&2");
+    };
+    const auto mountFailure = "mount failed (32): mount: " + card.string() +
+                              ": unknown filesystem type 'exfat'.\nTo mount it: sudo mount '" +
+                              device.string() + "' '" + card.string() +
+                              "', or take the card out and put it back in.";
     const Row rows[]{
         {"the unmount fails",
          [](CardEraseTest& test) {
@@ -121,18 +132,22 @@ TEST_F(CardEraseTest, ToolFailuresNameTheToolItsStatusAndItsWholeOutput) {
          "",
          {call("umount", {card.string()}), mkfsExfatCall(),
           call("mount", {device.string(), card.string()})}},
-        {"the new volume cannot be mounted: formatted, and said so",
-         [](CardEraseTest& test) {
-             test.platform.mount =
-                 test.tool("mount", 32, "echo \"mount: $2: unknown filesystem type 'exfat'.\" >&2");
+        {"the format fails and the card cannot be mounted again: said, with how to mount it",
+         [&](CardEraseTest& test) {
+             test.platform.mkfsExfat = test.tool("mkfs.exfat", 1, "echo 'exFAT format fail!'");
+             cannotMount(test);
          },
-         std::nullopt,
-         cutNote +
-             "\nexFAT format complete!\nThe card is formatted but not mounted:\nmount failed "
-             "(32): mount: " +
-             card.string() + ": unknown filesystem type 'exfat'.",
+         "mkfs.exfat failed (1): exFAT format fail!\nThe card is not mounted:\n" + mountFailure,
+         "",
          {call("umount", {card.string()}), mkfsExfatCall(),
           call("mount", {device.string(), card.string()})}},
+        {"the new volume cannot be mounted: formatted, and said so apart",
+         cannotMount,
+         std::nullopt,
+         cutNote + "\nexFAT format complete!",
+         {call("umount", {card.string()}), mkfsExfatCall(),
+          call("mount", {device.string(), card.string()})},
+         "The card is formatted but not mounted:\n" + mountFailure},
     };
     for (const auto& row : rows) {
         ASSERT_TRUE(prepare());
@@ -143,8 +158,9 @@ TEST_F(CardEraseTest, ToolFailuresNameTheToolItsStatusAndItsWholeOutput) {
             EXPECT_EQ(error->kind(), Case::diskutilFailed) << row.what;
             EXPECT_EQ(error->what(), *row.error) << row.what;
         } else {
-            EXPECT_EQ(formatter().execute(plan(), verifiedGate(), true, false), row.text)
-                << row.what;
+            const auto erased = formatter().execute(plan(), verifiedGate(), true, false);
+            EXPECT_EQ(erased.output, row.text) << row.what;
+            EXPECT_EQ(erased.notMounted, row.notMounted) << row.what;
         }
         EXPECT_EQ(calls(), row.calls) << row.what;
     }
@@ -316,7 +332,8 @@ TEST_F(CardEraseTest, ACardThatChangedSinceItsOffloadIsNotErased) {
         ASSERT_TRUE(gate.eligible) << gate.reason;
         row.change(*this);
         if (!row.changedFiles) {
-            EXPECT_EQ(formatter().execute(plan(), gate, true, true), formatter().command(plan()));
+            EXPECT_EQ(formatter().execute(plan(), gate, true, true).output,
+                      formatter().command(plan()));
             formatter().execute(plan(), gate, true, false);
             EXPECT_EQ(calls().size(), 3u) << row.what;
             continue;

@@ -1,4 +1,5 @@
 #include "DITKit/CardFormat/CardFormatter.h"
+#include "DITKit/Reports/Report.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -93,7 +94,14 @@ TEST(CardFormatterGate, CountsVerifiedCopiesOnIndependentDrivesOnly) {
                std::to_string(minimum) + " verified copies before formatting.";
     };
     const GateCase rows[]{
-        {"no files", {{"/a", 2}, {"/b", 3}}, 0, 0, 2, false, "0" + failed, 0},
+        {"no files",
+         {{"/a", 2}, {"/b", 3}},
+         0,
+         0,
+         2,
+         false,
+         "The card holds no files \u2014 nothing was copied, so formatting stays locked.",
+         0},
         {"one copy", {{"/a", 2}}, 3, 0, 2, false, only(1, 2), 1},
         {"two drives",
          {{"/a", 2}, {"/b", 3}},
@@ -190,6 +198,82 @@ TEST(CardFormatterGate, CountsVerifiedCopiesOnIndependentDrivesOnly) {
         ASSERT_EQ(gate.files.size(), row.files) << row.what;
         if (row.files > 0) {
             EXPECT_EQ(gate.files.front(), result.files.front().file) << row.what;
+        }
+    }
+}
+
+// On a drive whose copies do not count, the report's summary, its rows and
+// the gate say the same: which destinations count, and why the other does not.
+TEST(CardFormatterGate, TheReportSaysWhatTheGateCounts) {
+    struct Row {
+        GateCase run;
+        std::string verified;
+        std::string status;
+    };
+    const Row rows[]{
+        {{"two drives, one read back through a cache",
+          {{"/a", 2}, {"/b", 3}},
+          3,
+          0,
+          2,
+          false,
+          "",
+          1,
+          1,
+          false,
+          false,
+          true},
+         "1 OF 2 BACKUPS COUNT ✗",
+         "CACHE ONLY"},
+        {{"three drives, one read back through a cache",
+          {{"/a", 2}, {"/c", 4}, {"/b", 3}},
+          3,
+          0,
+          2,
+          true,
+          "",
+          2,
+          1,
+          false,
+          false,
+          true},
+         "2 OF 3 BACKUPS COUNT ✗",
+         "CACHE ONLY"},
+        {{"a destination without its hash list",
+          {{"/a", 2}, {"/b", 3}},
+          3,
+          0,
+          2,
+          false,
+          "",
+          1,
+          1,
+          false,
+          true},
+         "1 OF 2 BACKUPS COUNT ✗",
+         "VERIFIED"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.run.what);
+        const auto result = offload(row.run);
+        const auto gate = formatterFor(row.run).gate(result, 2);
+        const auto report = Report::offload(result, std::nullopt, std::nullopt);
+        int counting = 0;
+        std::optional<std::string> why;
+        for (const auto& field : report.summary) {
+            if (field.label == "Verified") {
+                EXPECT_EQ(field.value, row.verified);
+            } else if (field.label == "Backup on /b") {
+                why = field.value;
+            }
+            counting += field.label.starts_with("Backup on ") && field.value == "COUNTS ✓";
+        }
+        EXPECT_EQ(counting, gate.verifiedCopies);
+        EXPECT_EQ(gate.eligible, row.run.eligible);
+        ASSERT_TRUE(why);
+        EXPECT_TRUE(why->starts_with("DOES NOT COUNT ✗ ")) << *why;
+        for (const auto& cells : report.table->rows) {
+            EXPECT_EQ(cells[3], row.status) << cells[0];
         }
     }
 }

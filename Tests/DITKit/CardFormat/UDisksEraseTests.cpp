@@ -79,13 +79,15 @@ TEST_F(UDisksEraseTest, UnmountsFormatsAndMountsThroughTheServiceEachStepAuthori
                            device.string() + "' " + row.type +
                            " label 'A001_2025-0'\nudisks mount '" + device.string() + "'";
         EXPECT_EQ(formatter().command(plan(row.fileSystem)), shown);
-        EXPECT_EQ(formatter().execute(plan(row.fileSystem), gate, true, true), shown);
+        EXPECT_EQ(formatter().execute(plan(row.fileSystem), gate, true, true).output, shown);
         EXPECT_EQ(udisks->calls(), (std::vector<Call>{{"ResolveDevice", resolveCall(), false},
                                                       {"ResolveDevice", resolveCall(), false}}))
             << "showing and a dry run ask which device, and change nothing";
 
         serve(device);
-        const auto text = formatter().execute(plan(row.fileSystem), gate, true, false);
+        const auto erased = formatter().execute(plan(row.fileSystem), gate, true, false);
+        const auto& text = erased.output;
+        EXPECT_EQ(erased.notMounted, std::nullopt);
         EXPECT_EQ(udisks->calls(), eraseCalls(row.type, "A001_2025-0"));
         EXPECT_TRUE(text.ends_with("\nUnmounted " + device.string() + ".\nFormatted " +
                                    device.string() + " as " + row.type + ".\nMounted " +
@@ -100,57 +102,93 @@ TEST_F(UDisksEraseTest, ADeclinedAuthorisationOrAFailedStepSaysSoAndTheCardIsMou
     const std::string declined = "org.freedesktop.UDisks2.Error.NotAuthorizedDismissed";
     const std::string failed = "org.freedesktop.UDisks2.Error.Failed";
     const auto dev = device.string();
-    struct Row {
-        const char* what;
+    struct Failure {
         std::string method;
         std::string errorName;
         std::string message;
+    };
+    struct Row {
+        const char* what;
+        std::vector<Failure> failures;
         /// The erase's refusal; absent: the card is formatted, with a note.
         std::optional<Case> refused;
+        /// The refusal, or the end of what the erase did.
         std::string text;
         /// How many of the erase's calls (resolve, unmount, format, mount) were made.
         std::size_t calls;
+        /// The note that the formatted card is not mounted.
+        std::optional<std::string> notMounted = std::nullopt;
     };
+    const auto howToMount =
+        "To mount it: udisksctl mount -b '" + dev + "', or take the card out and put it back in.";
+    const Failure mountFails{"Mount", failed, "Error mounting " + dev + ": wrong fs type"};
+    const auto mountFailure = "udisks could not mount " + dev + ": Error mounting " + dev +
+                              ": wrong fs type\n" + howToMount;
     const Row rows[]{
-        {"the user dismisses the dialog at the unmount", "Unmount", declined,
-         "The authentication dialog was dismissed", Case::eraseNotAuthorised,
-         "The erase was not authorised: the card was left as it was.", 2},
-        {"polkit refuses the format: the card is mounted again", "Format",
-         "org.freedesktop.UDisks2.Error.NotAuthorized", "Not authorized to perform operation",
-         Case::eraseNotAuthorised, "The erase was not authorised: the card was left as it was.", 4},
-        {"the card is busy", "Unmount", "org.freedesktop.UDisks2.Error.DeviceBusy",
-         "Error unmounting " + dev + ": target is busy", Case::diskServiceFailed,
-         "udisks could not unmount " + dev + ": Error unmounting " + dev + ": target is busy", 2},
-        {"the format fails: the card is mounted again", "Format", failed,
-         "Error creating filesystem 'exfat': mkfs.exfat exited with status 1",
+        {"the user dismisses the dialog at the unmount",
+         {{"Unmount", declined, "The authentication dialog was dismissed"}},
+         Case::eraseNotAuthorised,
+         "The erase was not authorised: the card was left as it was.",
+         2},
+        {"polkit refuses the format: the card is mounted again",
+         {{"Format", "org.freedesktop.UDisks2.Error.NotAuthorized",
+           "Not authorized to perform operation"}},
+         Case::eraseNotAuthorised,
+         "The erase was not authorised: the card was left as it was.",
+         4},
+        {"the format is declined and the card cannot be mounted again",
+         {{"Format", declined, "dismissed"}, mountFails},
+         Case::eraseNotAuthorised,
+         "The erase was not authorised: the card's files were left as they were, but it is no "
+         "longer mounted.\nThe card is not mounted:\n" +
+             mountFailure,
+         4},
+        {"the card is busy",
+         {{"Unmount", "org.freedesktop.UDisks2.Error.DeviceBusy",
+           "Error unmounting " + dev + ": target is busy"}},
+         Case::diskServiceFailed,
+         "udisks could not unmount " + dev + ": Error unmounting " + dev + ": target is busy",
+         2},
+        {"the format fails: the card is mounted again",
+         {{"Format", failed, "Error creating filesystem 'exfat': mkfs.exfat exited with status 1"}},
          Case::diskServiceFailed,
          "udisks could not format " + dev +
              ": Error creating filesystem 'exfat': mkfs.exfat exited with status 1",
          4},
-        {"the new volume cannot be mounted", "Mount", failed,
-         "Error mounting " + dev + ": wrong fs type", std::nullopt,
-         "Formatted " + dev +
-             " as exfat.\nThe card is formatted but not mounted:\nudisks could "
-             "not mount " +
-             dev + ": Error mounting " + dev + ": wrong fs type",
+        {"the format fails and the card cannot be mounted again",
+         {{"Format", failed, "Error creating filesystem 'exfat'"}, mountFails},
+         Case::diskServiceFailed,
+         "udisks could not format " + dev +
+             ": Error creating filesystem 'exfat'\nThe card is not mounted:\n" + mountFailure,
          4},
-        {"mounting it is not authorised", "Mount", declined, "dismissed", std::nullopt,
-         "Formatted " + dev +
-             " as exfat.\nThe card is formatted but not mounted:\nMounting it was not authorised.",
-         4},
+        {"the new volume cannot be mounted",
+         {mountFails},
+         std::nullopt,
+         "Formatted " + dev + " as exfat.",
+         4,
+         "The card is formatted but not mounted:\n" + mountFailure},
+        {"mounting it is not authorised",
+         {{"Mount", declined, "dismissed"}},
+         std::nullopt,
+         "Formatted " + dev + " as exfat.",
+         4,
+         "The card is formatted but not mounted:\nMounting it was not authorised.\n" + howToMount},
     };
     const auto gate = verifiedGate();
     for (const auto& row : rows) {
         serve(device);
-        udisks->fail(row.method, row.errorName, row.message);
+        for (const auto& failure : row.failures) {
+            udisks->fail(failure.method, failure.errorName, failure.message);
+        }
         if (row.refused) {
             const auto error = refusal(plan(), gate);
             ASSERT_TRUE(error) << row.what;
             EXPECT_EQ(error->kind(), *row.refused) << row.what;
             EXPECT_EQ(error->what(), row.text) << row.what;
         } else {
-            const auto text = formatter().execute(plan(), gate, true, false);
-            EXPECT_TRUE(text.ends_with(row.text)) << row.what << ": " << text;
+            const auto erased = formatter().execute(plan(), gate, true, false);
+            EXPECT_TRUE(erased.output.ends_with(row.text)) << row.what << ": " << erased.output;
+            EXPECT_EQ(erased.notMounted, row.notMounted) << row.what;
         }
         auto expected = eraseCalls("exfat", "A001_2025-0");
         expected.resize(row.calls);

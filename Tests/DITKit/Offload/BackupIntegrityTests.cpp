@@ -351,8 +351,8 @@ TEST_F(ShuttleDriveTest, ADriveThatCannotTakeItsHashListDoesNotCount) {
     EXPECT_NE(outcome.problem->find("Read-only file system"), std::string::npos);
     const auto verdict = result.verdict();
     EXPECT_FALSE(verdict.verified());
-    EXPECT_EQ(verdict.completeDestinations, (std::vector{backup(1), backup(2)}));
-    EXPECT_EQ(verdict.destinationProblems, std::vector{*outcome.problem});
+    EXPECT_EQ(verdict.completeDestinations(), (std::vector{backup(1), backup(2)}));
+    EXPECT_EQ(verdict.destinationProblems(), std::vector{*outcome.problem});
     EXPECT_EQ(everyFolderItsOwnDrive().gate(result, 3).verifiedCopies, 2);
 }
 

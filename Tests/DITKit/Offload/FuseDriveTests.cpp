@@ -99,8 +99,8 @@ TEST_F(FuseDriveTest, WhereAFuseDrivesCacheCannotBeEmptiedItsCopiesDoNotCount) {
                     (copy.readFromDevice ? " from the drive\n" : " through the cache\n");
         }
         const auto verdict = result.verdict();
-        text += "complete: " + std::to_string(verdict.completeDestinations.size()) + "\n";
-        for (const auto& problem : verdict.destinationProblems) {
+        text += "complete: " + std::to_string(verdict.completeDestinations().size()) + "\n";
+        for (const auto& problem : verdict.destinationProblems()) {
             text += problem + "\n";
         }
         text += "gate: " + std::to_string(everyFolderItsOwnDrive().gate(result, 2).verifiedCopies);

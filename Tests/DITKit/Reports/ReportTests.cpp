@@ -115,23 +115,27 @@ TEST(OffloadReport, SummarisesTheRunAndListsEveryFile) {
         {"Reel / Card", "A001"},
         {"Camera", "ARRI"},
         {"Source", "/media/card/A001"},
-        {"Destinations", "shuttle, raid, /"},
+        {"Destinations", "/mnt/shuttle, /mnt/raid, /"},
         {"Copies", "3"},
         {"Files", "2"},
         {"Total size", "3.20 GB"},
         {"Checksum", "md5"},
         {"Verified", "1 FAILED ✗"},
+        {"Backup on /mnt/shuttle", "COUNTS ✓"},
+        {"Backup on /mnt/raid", "DOES NOT COUNT ✗ 1 of 2 copies on /mnt/raid failed verification."},
+        {"Backup on /", "COUNTS ✓"},
         {"Started", "2025-05-01 12:00:00"},
         {"Finished", "2025-05-01 12:12:05"},
         {"Operator", "Ada Lovelace"},
     };
     EXPECT_EQ(report.summary, summary);
     const Report::Table table{
-        {"File", "Size", "md5", "Status"},
-        {{"A001C001.mxf", "1.50 KB", "9e107d9d372bb6826bd81d3542a419d6", "VERIFIED"},
-         {"Clips/A001C002.mxf", "3.20 GB", "e4d909c290d0fb1ca068ffaddf22cbd0", "FAILED"}},
-        {2}};
-    EXPECT_EQ(report.table, table) << "the digests are shown whole in the PDF";
+        {"File", "Size", "md5", "Status", "Problem"},
+        {{"A001C001.mxf", "1.50 KB", "9e107d9d372bb6826bd81d3542a419d6", "VERIFIED", ""},
+         {"Clips/A001C002.mxf", "3.20 GB", "e4d909c290d0fb1ca068ffaddf22cbd0", "FAILED",
+          "On /mnt/raid: The copy differs from the card: it reads back as 0000000000000000."}},
+        {2, 4}};
+    EXPECT_EQ(report.table, table) << "the digests and the problems are shown whole in the PDF";
 }
 
 TEST(OffloadReport, VerifiedRunWithoutProjectNamesTheUserAsOperator) {
@@ -139,7 +143,7 @@ TEST(OffloadReport, VerifiedRunWithoutProjectNamesTheUserAsOperator) {
     result.request.algorithm = HashAlgorithm::xxhash64;
     result.files[1].destinations[1].matches = true;
     const auto report = Report::offload(result, std::nullopt, std::nullopt);
-    ASSERT_EQ(report.summary.size(), 12u);
+    ASSERT_EQ(report.summary.size(), 15u);
     EXPECT_EQ(report.summary.front(), Field("Reel / Card", "A001"));
     EXPECT_EQ(valueOf(report, "Verified"), "ALL FILES VERIFIED ✓");
     EXPECT_EQ(report.summary.back(), Field("Operator", UserIdentity::current().fullName));
@@ -147,44 +151,59 @@ TEST(OffloadReport, VerifiedRunWithoutProjectNamesTheUserAsOperator) {
     EXPECT_EQ(report.table->rows[1][3], "VERIFIED");
 }
 
-// The report gives the verdict that the result page and the erase gate give:
-// copies that all match do not make a card backed up when a card folder was
-// passed over, or when a destination has no hash list or was read back only
-// through a cache.
-TEST(OffloadReport, IsNotVerifiedWhereTheCardIsNotBackedUpAndSaysWhy) {
+// The report gives the verdict that the result page and the erase gate give,
+// in its summary, for each destination and in each row: copies that all
+// match do not make a card backed up when a card folder was passed over, or
+// when a destination has no hash list or was read back only through a cache.
+TEST(OffloadReport, IsNotVerifiedWhereTheCardIsNotBackedUpAndSaysWhyForEachDestination) {
     struct Case {
         const char* what;
         std::function<void(OffloadResult&)> spoil;
         std::string verified;
-        std::optional<std::string> problems;
+        /// The one destination that does not count, and why; none: all count.
+        std::optional<std::pair<std::string, std::string>> notCounted;
+        /// The first file's row: its status and its problem.
+        std::vector<std::string> row = {"VERIFIED", ""};
     };
+    const std::string cache =
+        "The copies on /mnt/shuttle were read back through the file system's cache, not from "
+        "the drive (emptying that cache needs root): they do not count as verified.";
     const std::vector<Case> cases{
         {"every copy verified", [](OffloadResult&) {}, "ALL FILES VERIFIED ✓", std::nullopt},
         {"a card folder could not be read",
-         [](OffloadResult& result) { result.unreadableFolders = {"PRIVATE/M4ROOT"}; }, "0 FAILED ✗",
-         std::nullopt},
+         [](OffloadResult& result) { result.unreadableFolders = {"PRIVATE/M4ROOT"}; },
+         "1 FOLDER(S) NOT COPIED ✗", std::nullopt},
         {"a hash list could not be written",
          [](OffloadResult& result) {
              result.destinationOutcomes[1] = {"/mnt/raid/", std::nullopt,
                                               "No hash list was written to /mnt/raid: Read-only "
                                               "file system"};
          },
-         "0 FAILED ✗", "No hash list was written to /mnt/raid: Read-only file system"},
+         "2 OF 3 BACKUPS COUNT ✗",
+         std::pair{"Backup on /mnt/raid",
+                   "DOES NOT COUNT ✗ No hash list was written to /mnt/raid: Read-only file "
+                   "system"}},
         {"a result that does not say where the hash lists went",
          [](OffloadResult& result) {
              result.destinationOutcomes.clear();
              result.request.destinations = {"/mnt/shuttle"};
+             for (auto& file : result.files) {
+                 file.destinations.resize(1);
+             }
          },
-         "0 FAILED ✗", "No hash list was written to /mnt/shuttle."},
+         "0 OF 1 BACKUPS COUNT ✗",
+         std::pair{"Backup on /mnt/shuttle",
+                   "DOES NOT COUNT ✗ No hash list was written to /mnt/shuttle."}},
         {"copies read back through a cache",
          [](OffloadResult& result) {
              for (auto& file : result.files) {
                  file.destinations[0].readFromDevice = false;
              }
          },
-         "0 FAILED ✗",
-         "The copies on /mnt/shuttle were read back through the file system's cache, not from "
-         "the drive (emptying that cache needs root): they do not count as verified."},
+         "2 OF 3 BACKUPS COUNT ✗",
+         std::pair{"Backup on /mnt/shuttle", "DOES NOT COUNT ✗ " + cache},
+         {"CACHE ONLY", "On /mnt/shuttle: The copy was read back only through the file system's "
+                        "cache, not from the drive."}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -193,7 +212,20 @@ TEST(OffloadReport, IsNotVerifiedWhereTheCardIsNotBackedUpAndSaysWhy) {
         c.spoil(result);
         const auto report = Report::offload(result, std::nullopt, std::nullopt);
         EXPECT_EQ(valueOf(report, "Verified"), c.verified);
-        EXPECT_EQ(valueOf(report, "Backup problems"), c.problems);
+        std::size_t backups = 0;
+        for (const auto& field : report.summary) {
+            if (field.label.starts_with("Backup on ")) {
+                ++backups;
+                EXPECT_EQ(field.value, c.notCounted && c.notCounted->first == field.label
+                                           ? c.notCounted->second
+                                           : std::string("COUNTS ✓"))
+                    << field.label;
+            }
+        }
+        EXPECT_EQ(backups, result.request.destinations.size());
+        const std::vector<std::string> row(report.table->rows[0].begin() + 3,
+                                           report.table->rows[0].end());
+        EXPECT_EQ(row, c.row);
         EXPECT_EQ(result.verdict().verified(), c.verified == "ALL FILES VERIFIED ✓");
     }
 }
@@ -221,8 +253,8 @@ TEST(OffloadReport, EmptyRunIsNotVerifiedAndAnEmptyProjectStillShows) {
     EXPECT_EQ(valueOf(report, "Copies"), "0");
     EXPECT_EQ(valueOf(report, "Files"), "0");
     EXPECT_EQ(valueOf(report, "Total size"), "0 B");
-    EXPECT_EQ(valueOf(report, "Verified"), "0 FAILED ✗");
-    const Report::Table headerOnly{{"File", "Size", "sha256", "Status"}, {}, {2}};
+    EXPECT_EQ(valueOf(report, "Verified"), "NO FILES ON THE CARD ✗");
+    const Report::Table headerOnly{{"File", "Size", "sha256", "Status", "Problem"}, {}, {2, 4}};
     EXPECT_EQ(report.table, headerOnly);
 
     // A file copied nowhere is not verified.

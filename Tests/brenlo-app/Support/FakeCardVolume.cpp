@@ -49,6 +49,10 @@ void FakeCardVolume::setFormatOutcome(int status, const std::string& output) {
     platform_.mkfsExfat = tool("mkfs.exfat", status, "echo '" + output + "'");
 }
 
+void FakeCardVolume::setMountOutcome(int status, const std::string& output) {
+    platform_.mount = tool("mount", status, "echo '" + output + "'");
+}
+
 std::vector<std::string> FakeCardVolume::calls() const {
     return TestSupport::readLines(root_ / "calls.log");
 }

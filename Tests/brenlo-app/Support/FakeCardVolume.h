@@ -32,6 +32,8 @@ public:
 
     /// The format tool exits with `status` after printing `output`.
     void setFormatOutcome(int status, const std::string& output);
+    /// The mount tool exits with `status` after printing `output`.
+    void setMountOutcome(int status, const std::string& output);
 
     /// The tools run so far, one "name arguments" line each.
     std::vector<std::string> calls() const;

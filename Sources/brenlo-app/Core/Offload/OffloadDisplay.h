@@ -57,6 +57,7 @@ struct VerificationDisplay {
     bool verified = false;
     /// Files, size, drives and checksum.
     QStringList badges;
+    /// Each failed file's path and why it failed.
     QStringList failedFiles;
     /// The card's folders the scan could not open.
     QStringList unreadableFolders;
@@ -71,12 +72,17 @@ struct VerificationDisplay {
 struct EraseDisplay {
     /// The gate allows the erase: the format button instead of the lock.
     bool allowed = false;
-    /// Allowed, and the erase layer does not refuse the card.
+    /// Allowed, the erase layer does not refuse the card, and no erase has
+    /// run: the format button; otherwise the lock label, until an erase has
+    /// run.
     bool offered = false;
     /// The erase layer's refusal where it refuses, else the gate's reason.
     QString reason;
     /// The erase's outcome; it takes the place of the format button.
     std::optional<StatusLine> status;
+    /// That the erased card is not mounted, and how to mount it: shown apart
+    /// from the success line, as a warning.
+    std::optional<QString> statusNote;
     /// The sheet's warning: the refusal, or what the erase does.
     QString warning;
     /// The erase layer refuses the card.
@@ -90,6 +96,8 @@ struct EraseDisplay {
 
 /// The result page: the failure alone, or both panels.
 struct ResultDisplay {
+    /// "Offload Failed", or "Offload Cancelled" after the user's cancel.
+    QString failureTitle;
     /// Why the run ended without a result.
     std::optional<QString> failure;
     std::optional<VerificationDisplay> verification;

@@ -8,9 +8,11 @@
 
 namespace brenlo_app {
 
-/// The end of an offload that threw: the error's description text.
+/// The end of an offload that threw: the error's description text, and
+/// whether it was the user's cancel.
 struct OffloadFailure {
     std::string message;
+    bool cancelled = false;
 
     friend bool operator==(const OffloadFailure&, const OffloadFailure&) = default;
 };

@@ -124,6 +124,7 @@ ProgressDisplay OffloadViewModel::progressDisplay() const {
 
 ResultDisplay OffloadViewModel::resultDisplay() const {
     ResultDisplay display;
+    display.failureTitle = runCancelled_ ? "Offload Cancelled" : "Offload Failed";
     if (errorMessage_) {
         display.failure = errorMessage_;
         return display;
@@ -138,12 +139,13 @@ ResultDisplay OffloadViewModel::resultDisplay() const {
     verification.heading = verification.verified ? "All Files Verified" : "Verification Problems";
     verification.badges = OffloadText::resultBadges(*result_);
     for (const auto& file : result_->failures()) {
-        verification.failedFiles << QString::fromStdString(file.file.relativePath);
+        verification.failedFiles << QString::fromStdString(file.file.relativePath + " \u2014 " +
+                                                           result_->problemOf(file));
     }
     for (const auto& folder : result_->unreadableFolders) {
         verification.unreadableFolders << QString::fromStdString(folder);
     }
-    for (const auto& problem : verdict.destinationProblems) {
+    for (const auto& problem : verdict.destinationProblems()) {
         verification.backupProblems << QString::fromStdString(problem);
     }
     for (const auto& note : result_->reelFolderNotes()) {
@@ -161,9 +163,11 @@ EraseDisplay OffloadViewModel::eraseDisplay() const {
     const auto refusal = eraseCheck_ ? eraseCheck_->refusal : std::nullopt;
     erase.allowed = gate_ && gate_->eligible;
     erase.refused = refusal.has_value();
-    erase.offered = erase.allowed && !erase.refused;
+    // Once an erase has run, the card is no longer the one the gate spoke for.
+    erase.offered = erase.allowed && !erase.refused && !formatStatus_;
     erase.reason = refusal.value_or(gate_ ? QString::fromStdString(gate_->reason) : QString());
     erase.status = formatStatus_;
+    erase.statusNote = formatNote_;
     const int copies = gate_ ? gate_->verifiedCopies : 0;
     erase.warning = refusal.value_or(
         "This permanently erases the source card. Your footage is verified on " +
@@ -171,7 +175,7 @@ EraseDisplay OffloadViewModel::eraseDisplay() const {
     if (formatPlan() && !refusal) {
         erase.command = eraseCheck_ ? eraseCheck_->command : QString("Checking the card…");
     }
-    erase.canErase = eraseCheck_ && !refusal && !isFormatting_;
+    erase.canErase = eraseCheck_ && !refusal && !isFormatting_ && !formatStatus_;
     return erase;
 }
 
@@ -194,7 +198,9 @@ void OffloadViewModel::beginRun(Stage stage) {
     result_.reset();
     gate_.reset();
     errorMessage_.reset();
+    runCancelled_ = false;
     formatStatus_.reset();
+    formatNote_.reset();
     reportStatus_.reset();
     eraseCheck_.reset();
     ++runNumber_;
@@ -204,7 +210,11 @@ void OffloadViewModel::beginRun(Stage stage) {
 }
 
 void OffloadViewModel::reset() {
+    const bool erased = formatStatus_.has_value();
     beginRun(Stage::setup);
+    if (erased && source_) {
+        scanCard(*source_);
+    }
 }
 
 void OffloadViewModel::chooseSource() {
@@ -214,6 +224,10 @@ void OffloadViewModel::chooseSource() {
     }
     source_ = *folder;
     reelName_ = Format::defaultReel(*folder);
+    scanCard(*folder);
+}
+
+void OffloadViewModel::scanCard(const std::filesystem::path& folder) {
     scan_.reset();
     stage_ = Stage::scanning;
     const auto number = ++scanNumber_;
@@ -221,8 +235,7 @@ void OffloadViewModel::chooseSource() {
 
     context_.tasks.run(
         this,
-        [folder = *folder,
-         scan = engine_.scan]() -> std::optional<DITKit::SourceScanner::ScanResult> {
+        [folder, scan = engine_.scan]() -> std::optional<DITKit::SourceScanner::ScanResult> {
             try {
                 return scan(folder);
             } catch (const std::exception&) {
@@ -288,6 +301,9 @@ void OffloadViewModel::start() {
                 send.send(offload(
                     request, [flag] { return flag->isCancelled(); },
                     [&send](const DITKit::OffloadProgress& progress) { send.send(progress); }));
+            } catch (const DITKit::OffloadError& error) {
+                send.send(OffloadFailure{error.what(),
+                                         error.kind() == DITKit::OffloadError::Case::cancelled});
             } catch (const std::exception& error) {
                 send.send(OffloadFailure{error.what()});
             }
@@ -306,6 +322,7 @@ void OffloadViewModel::receive(const OffloadEvent& event) {
                    },
                    [this](const OffloadFailure& failure) {
                        errorMessage_ = QString::fromStdString(failure.message);
+                       runCancelled_ = failure.cancelled;
                        stage_ = Stage::finished;
                    },
                },
@@ -342,7 +359,7 @@ void OffloadViewModel::saveReport() {
 
 void OffloadViewModel::checkErase() {
     const auto plan = formatPlan();
-    if (!gate_ || !gate_->eligible || !plan || isFormatting_) {
+    if (!gate_ || !gate_->eligible || !plan || isFormatting_ || formatStatus_) {
         return;
     }
     eraseCheck_.reset();
@@ -353,7 +370,7 @@ void OffloadViewModel::checkErase() {
         this,
         [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> EraseCheck {
             try {
-                return {QString::fromStdString(formatter.execute(plan, gate, true, true)),
+                return {QString::fromStdString(formatter.execute(plan, gate, true, true).output),
                         std::nullopt};
             } catch (const std::exception& error) {
                 return {{}, QString::fromStdString(error.what())};
@@ -375,25 +392,35 @@ void OffloadViewModel::formatCard() {
     }
     isFormatting_ = true;
     formatStatus_.reset();
+    formatNote_.reset();
     emit changed();
 
+    /// The status line, and apart the note that the card is not mounted.
+    struct Erased {
+        StatusLine status;
+        std::optional<QString> note;
+    };
     context_.tasks.run(
         this,
-        [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> StatusLine {
+        [formatter = engine_.formatter, plan = *plan, gate = *gate_]() -> Erased {
             try {
-                const auto output = formatter.execute(plan, gate, true, false);
+                const auto erased = formatter.execute(plan, gate, true, false);
                 // The label, not the reel name: it is what the card is now called.
-                return {"✓ Card formatted as “" + QString::fromStdString(plan.label()) + "”.\n" +
-                            QString::fromStdString(output),
-                        true};
+                return {{"✓ Card formatted as “" + QString::fromStdString(plan.label()) + "”.\n" +
+                             QString::fromStdString(erased.output),
+                         true},
+                        erased.notMounted
+                            ? std::optional(QString::fromStdString(*erased.notMounted))
+                            : std::nullopt};
             } catch (const std::exception& error) {
-                return {"✗ " + QString::fromStdString(error.what()), false};
+                return {{"✗ " + QString::fromStdString(error.what()), false}, std::nullopt};
             }
         },
-        [this, run = runNumber_](const StatusLine& status) {
+        [this, run = runNumber_](const Erased& erased) {
             isFormatting_ = false;
             if (run == runNumber_) {
-                formatStatus_ = status;
+                formatStatus_ = erased.status;
+                formatNote_ = erased.note;
             }
             emit changed();
         },

@@ -82,6 +82,8 @@ public:
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
     /// The card erase's outcome; its text begins with "✓" or "✗".
     const std::optional<StatusLine>& formatStatus() const { return formatStatus_; }
+    /// After an erase: that the card is not mounted, and how to mount it.
+    const std::optional<QString>& formatNote() const { return formatNote_; }
     bool isFormatting() const { return isFormatting_; }
     const std::optional<StatusLine>& reportStatus() const { return reportStatus_; }
 
@@ -126,7 +128,8 @@ public:
 
 public slots:
     /// "New Offload": back to setup with the card, drives, reel name and
-    /// checksum kept, and the run's result and status lines cleared.
+    /// checksum kept, and the run's result and status lines cleared. After
+    /// an erase the card is scanned again: it no longer holds what was shown.
     void reset();
     void chooseSource();
     void addDestination();
@@ -139,7 +142,7 @@ public slots:
     void saveReport();
     /// Asks the erase layer again, in the background (the result page asks
     /// once the offload ends, the erase sheet each time it opens). Nothing
-    /// happens unless the gate allows the erase, nor while the erase runs.
+    /// happens unless the gate allows the erase, nor once an erase has begun.
     void checkErase();
     /// Erases the card once the gate allows it; the erase sheet calls this
     /// after the user typed the confirmation word.
@@ -152,6 +155,8 @@ signals:
 private:
     /// Clears the last run's result and status lines and enters `stage`.
     void beginRun(Stage stage);
+    /// Scans the card folder in the background; only the latest scan is shown.
+    void scanCard(const std::filesystem::path& folder);
     void receive(const OffloadEvent& event);
 
     AppContext context_;
@@ -167,6 +172,9 @@ private:
     std::optional<DITKit::CardFormatter::FormatGate> gate_;
     std::optional<QString> errorMessage_;
     std::optional<StatusLine> formatStatus_;
+    std::optional<QString> formatNote_;
+    /// The run ended through the user's cancel.
+    bool runCancelled_ = false;
     bool isFormatting_ = false;
     std::optional<StatusLine> reportStatus_;
     std::optional<EraseCheck> eraseCheck_;

@@ -120,6 +120,9 @@ QString TranscodeViewModel::doneBadge() const {
 }
 
 QString TranscodeViewModel::finishedTitle() const {
+    if (cancelled_) {
+        return "Transcode Cancelled";
+    }
     return failures_.empty() ? "Transcode Complete" : "Completed with Errors";
 }
 
@@ -152,6 +155,7 @@ void TranscodeViewModel::reset() {
     progress_.reset();
     completed_.clear();
     failures_.clear();
+    cancelled_ = false;
     currentIndex_ = 0;
     reportStatus_.reset();
     ++runNumber_;
@@ -264,7 +268,10 @@ void TranscodeViewModel::receive(const TranscodeEvent& event) {
                                              : QString("?");
                        failures_.push_back({name, QString::fromStdString(failed.message)});
                    },
-                   [this](const TranscodeAllDone&) { stage_ = Stage::finished; },
+                   [this](const TranscodeAllDone&) {
+                       cancelled_ = cancelFlag_->isCancelled();
+                       stage_ = Stage::finished;
+                   },
                },
                event);
     emit changed();

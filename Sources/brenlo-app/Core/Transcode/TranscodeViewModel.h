@@ -108,9 +108,11 @@ public:
     std::optional<QString> fpsBadge() const;
     /// "2 done".
     QString doneBadge() const;
-    /// The finished card's title: "Transcode Complete" or "Completed with Errors".
+    /// The finished card's title: "Transcode Complete", "Completed with
+    /// Errors", or "Transcode Cancelled" after the user's cancel.
     QString finishedTitle() const;
-    bool finishedWithErrors() const { return !failures_.empty(); }
+    /// Not every clip was written: a clip failed, or the batch was cancelled.
+    bool finishedWithErrors() const { return !failures_.empty() || cancelled_; }
     /// "2 of 3 clips → ProRes 422 HQ".
     QString summaryBadge() const;
 
@@ -161,6 +163,8 @@ private:
     std::optional<DITKit::TranscodeProgress> progress_;
     std::vector<std::filesystem::path> completed_;
     std::vector<Failure> failures_;
+    /// The batch ended through the user's cancel.
+    bool cancelled_ = false;
     std::optional<StatusLine> reportStatus_;
     bool ffmpegAvailable_;
     std::shared_ptr<CancellationFlag> cancelFlag_ = std::make_shared<CancellationFlag>();

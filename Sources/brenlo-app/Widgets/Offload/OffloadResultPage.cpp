@@ -79,11 +79,13 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     reportRow->setContentsMargins(0, 4, 0, 0);
     reportStatus_ = plainLabel({}, FontRole::caption, ColorRole::secondary);
     reportStatus_->setObjectName("reportStatus");
+    // It takes the free room and wraps there: a long reason never pushes the
+    // button off the panel.
+    reportStatus_->setWordWrap(true);
     saveReport_ = makeButton("Save Report (PDF + CSV)…", "doc.text");
     saveReport_->setObjectName("saveReportButton");
-    reportRow->addWidget(reportStatus_);
-    reportRow->addStretch(1);
-    reportRow->addWidget(saveReport_);
+    reportRow->addWidget(reportStatus_, 1);
+    reportRow->addWidget(saveReport_, 0, Qt::AlignRight);
     verification_->content()->addLayout(reportRow);
     add(verification_);
 
@@ -98,6 +100,11 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
     formatStatus_->setWordWrap(true);
     formatStatus_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     erase_->content()->addWidget(formatStatus_);
+    formatNote_ = plainLabel({}, FontRole::monospacedCallout, ColorRole::orange);
+    formatNote_->setObjectName("formatNote");
+    formatNote_->setWordWrap(true);
+    formatNote_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    erase_->content()->addWidget(formatNote_);
     auto* actionRow = new QHBoxLayout;
     actionRow->addStretch(1);
     lock_ = new SymbolLabel("lock.fill", "Formatting locked — keep the card.", FontRole::callout,
@@ -118,6 +125,7 @@ OffloadResultPage::OffloadResultPage(OffloadViewModel* viewModel, QWidget* paren
 
 void OffloadResultPage::refresh() {
     const auto display = viewModel_->resultDisplay();
+    failure_->setHeading(display.failureTitle, "xmark.octagon.fill", ColorRole::red);
     failure_->setVisible(display.failure.has_value());
     failureText_->setText(display.failure.value_or(QString()));
     verification_->setVisible(display.verification.has_value());
@@ -151,9 +159,7 @@ void OffloadResultPage::showVerification(const VerificationDisplay& verification
     notesHeading_->setVisible(!verification.reelFolderNotes.isEmpty());
     showList(notesList_, shownNotes_, verification.reelFolderNotes, "reelFolderNotes");
 
-    const auto& reportStatus = verification.reportStatus;
-    reportStatus_->setVisible(reportStatus.has_value());
-    reportStatus_->setText(reportStatus ? reportStatus->text : QString());
+    showStatusLine(reportStatus_, verification.reportStatus);
 }
 
 void OffloadResultPage::showErase(const EraseDisplay& erase) {
@@ -168,8 +174,12 @@ void OffloadResultPage::showErase(const EraseDisplay& erase) {
         Theme::style(formatStatus_, FontRole::monospacedCallout,
                      erase.status->succeeded ? ColorRole::green : ColorRole::red);
     }
-    lock_->setVisible(!erase.allowed);
-    format_->setVisible(erase.allowed && !erase.status);
+    formatNote_->setVisible(erase.statusNote.has_value());
+    formatNote_->setText(erase.statusNote.value_or(QString()));
+    // Where the erase layer refuses the card, the lock stands beside its
+    // refusal; once an erase has run, its status line alone.
+    lock_->setVisible(!erase.offered && !erase.status);
+    format_->setVisible(erase.offered);
 }
 
 void OffloadResultPage::showFailedFiles(const QStringList& files) {
@@ -196,6 +206,8 @@ void OffloadResultPage::showList(QVBoxLayout* list, QStringList& shown, const QS
     for (const auto& text : items) {
         auto* line = new SymbolLabel("xmark.circle.fill", text, FontRole::caption, ColorRole::red);
         line->setObjectName(name);
+        // A long reason wraps: the page stays as wide as the window.
+        line->setWordWrap(true);
         list->addWidget(line);
     }
     shown = items;

@@ -21,10 +21,10 @@ class SymbolLabel;
 /// The Offload mode's last page: why the run failed, or what was copied and
 /// verified, the report button, and whether the card may now be erased. Its
 /// parts carry object names ("failureText", "verificationPanel",
-/// "checksumBadge", "gateReason", "formatButton", ...) for the tests: the
-/// failed files are the rows of the list "failedFiles", drawn by one view
-/// however many there are; each line of the other lists is named after its
-/// list ("unreadableFolders", "backupProblems").
+/// "checksumBadge", "gateReason", "formatButton", "formatNote", ...) for the
+/// tests: the failed files are the rows of the list "failedFiles", drawn by
+/// one view however many there are; each line of the other lists is named
+/// after its list ("unreadableFolders", "backupProblems").
 class OffloadResultPage : public PageColumn {
     Q_OBJECT
 
@@ -67,6 +67,7 @@ private:
     Card* erase_;
     QLabel* reason_;
     QLabel* formatStatus_;
+    QLabel* formatNote_;
     SymbolLabel* lock_;
     QPushButton* format_;
 };

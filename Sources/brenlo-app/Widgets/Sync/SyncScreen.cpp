@@ -246,7 +246,7 @@ void SyncScreen::refresh() {
     grouped_->setHeading("Grouped", "rectangle.3.group",
                          results->allSynced ? ColorRole::green : ColorRole::orange);
     badge_->setText(results->groupedBadge);
-    showStatus(reportStatus_, viewModel_->reportStatus());
+    showStatusLine(reportStatus_, viewModel_->reportStatus());
     showOutcome(exportStatus_, viewModel_->exportStatus(), FontRole::caption);
 
     ffmpegWarning_->setVisible(!viewModel_->ffmpegReady());

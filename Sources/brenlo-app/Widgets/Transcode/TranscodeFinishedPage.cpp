@@ -58,9 +58,7 @@ void TranscodeFinishedPage::refresh() {
     }
     summary_->setText(viewModel_->summaryBadge());
     showOutcomes();
-    const auto& status = viewModel_->reportStatus();
-    reportStatus_->setVisible(status.has_value());
-    reportStatus_->setText(status ? status->text : QString());
+    showStatusLine(reportStatus_, viewModel_->reportStatus());
 }
 
 void TranscodeFinishedPage::showOutcomes() {

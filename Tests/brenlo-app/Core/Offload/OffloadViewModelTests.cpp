@@ -372,7 +372,11 @@ TEST_F(OffloadViewModelTest, SavesTheReportRevealsThePdfAndKeepsTheChoicesForThe
     viewModel.saveReport();
     EXPECT_FALSE(viewModel.reportStatus()) << "cleared while the report is written";
     ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
-    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Could not write report.", false}));
+    EXPECT_EQ(viewModel.reportStatus(),
+              (StatusLine{"Could not write report: Not a directory: " +
+                              QString::fromStdString((root / "not a folder/Reports").string()),
+                          false}))
+        << "with the reason, as a failure";
     EXPECT_EQ(platform.revealed.size(), 1u);
 
     // A report that ends after "New Offload" is revealed, but its status

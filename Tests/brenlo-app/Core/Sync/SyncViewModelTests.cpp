@@ -364,7 +364,10 @@ TEST_F(SyncViewModelTest, SavesTheReportNamedAfterTheDay) {
     platform.answerNextChooser({reports / "file"});
     viewModel.saveReport();
     ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
-    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Could not write report.", false}));
+    EXPECT_EQ(viewModel.reportStatus(),
+              (StatusLine{"Could not write report: Not a directory: " +
+                              QString::fromStdString((reports / "file").string()),
+                          false}));
 }
 
 TEST_F(SyncViewModelTest, QuittingDuringAMuxStopsIt) {

@@ -286,6 +286,7 @@ TEST_F(TranscodeViewModelTest, ACancelDuringAClipEndsTheBatchThere) {
     EXPECT_EQ(viewModel.failures(), (std::vector<Failure>{{"b.mov", "Transcode cancelled."}}));
     EXPECT_EQ(script.started().size(), 2u) << "the third clip never starts";
     EXPECT_EQ(viewModel.summaryBadge(), "1 of 3 clips \u2192 ProRes 422 HQ");
+    EXPECT_EQ(viewModel.finishedTitle(), "Transcode Cancelled");
 
     // The next run clears the flag first and runs normally.
     viewModel.reset();
@@ -318,6 +319,8 @@ TEST_F(TranscodeViewModelTest, ACancelBetweenClipsAddsNoFailure) {
     EXPECT_EQ(names(viewModel.completed()), QStringList{"a.mov"});
     EXPECT_TRUE(viewModel.failures().empty());
     EXPECT_EQ(script.started().size(), 1u);
+    EXPECT_EQ(viewModel.finishedTitle(), "Transcode Cancelled") << "not complete";
+    EXPECT_TRUE(viewModel.finishedWithErrors());
 }
 
 TEST_F(TranscodeViewModelTest, EventsApplyInOrderWithAllDoneLast) {
@@ -492,7 +495,10 @@ TEST_F(TranscodeViewModelTest, AReportOfNothingRenderedIsWrittenForReal) {
     platform.answerNextChooser({root / "file" / "Reports"});
     viewModel.saveReport();
     ASSERT_TRUE(waitUntil([&] { return viewModel.reportStatus().has_value(); }));
-    EXPECT_EQ(viewModel.reportStatus(), (StatusLine{"Could not write report.", false}));
+    EXPECT_EQ(viewModel.reportStatus(),
+              (StatusLine{"Could not write report: Not a directory: " +
+                              QString::fromStdString((root / "file" / "Reports").string()),
+                          false}));
 }
 
 // The real road once: the engine's own transcoder through the view model.

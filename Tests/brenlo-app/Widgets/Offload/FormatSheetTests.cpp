@@ -108,6 +108,53 @@ TEST_F(OffloadScreenTest, OnlyTheExactWordEnablesTheEraseAndReturnNeverErases) {
         << viewModel->formatStatus()->text.toStdString();
 }
 
+TEST_F(OffloadScreenTest, AnErasedCardNotMountedAgainIsSaidApartAndNewOffloadReadsTheCardAgain) {
+    FakeCardVolume volume(root.path());
+    if (!volume.ready()) {
+        GTEST_SKIP() << "block device nodes cannot be made here (not root)";
+    }
+    volume.setMountOutcome(32, "mount: unknown filesystem type exfat.");
+    TestSupport::writeFile(volume.card() / "CLIPS/C0001.mov", TestSupport::patternBytes(100, 1));
+    auto screen = makeScreen(script.engine(volume.formatter()));
+    auto* viewModel = viewModelOf(*screen);
+    finishVerified(*this, *screen, volume.card());
+    auto* page = resultPageOf(*screen);
+    auto* sheet = formatSheetOf(*screen);
+    QTest::mouseClick(child<QPushButton>(*page, "formatButton"), Qt::LeftButton);
+    QTest::keyClicks(child<QLineEdit>(*sheet, "confirmationField"), "ERASE");
+    ASSERT_TRUE(waitUntil([&] { return child<QPushButton>(*sheet, "eraseButton")->isEnabled(); }));
+    QTest::mouseClick(child<QPushButton>(*sheet, "eraseButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return viewModel->formatStatus().has_value(); }));
+
+    // The success line stays green; the note that the card is not mounted is a warning.
+    auto* status = child<QLabel>(*page, "formatStatus");
+    EXPECT_TRUE(status->text().startsWith("✓ Card formatted as “")) << status->text().toStdString();
+    EXPECT_FALSE(status->text().contains("not mounted"));
+    EXPECT_EQ(textColor(status), themeColor(Theme::ColorRole::green));
+    auto* note = child<QLabel>(*page, "formatNote");
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text(), "The card is formatted but not mounted:\nmount failed (32): mount: "
+                            "unknown filesystem type exfat.\nTo mount it: sudo mount '" +
+                                QString::fromStdString(volume.device().string()) + "' '" +
+                                QString::fromStdString(volume.card().string()) +
+                                "', or take the card out and put it back in.");
+    EXPECT_EQ(textColor(note), themeColor(Theme::ColorRole::orange));
+
+    // The erase has run: nothing offers it again.
+    EXPECT_FALSE(child<QPushButton>(*page, "formatButton")->isVisible());
+    EXPECT_FALSE(child<SymbolLabel>(*page, "lockLabel")->isVisible());
+    EXPECT_EQ(child<SymbolLabel>(*child<Card>(*page, "erasePanel"), "heading")->color(),
+              Theme::ColorRole::secondary);
+    viewModel->checkErase();
+    EXPECT_FALSE(viewModel->eraseDisplay().canErase);
+
+    // "New Offload" shows the card as it is now, not the figures from before the erase.
+    std::filesystem::remove_all(volume.card() / "CLIPS");
+    QTest::mouseClick(screen->topBarButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::setup; }));
+    EXPECT_EQ(child<SymbolLabel>(*setupPageOf(*screen), "cardFilesBadge")->text(), "0 files");
+}
+
 TEST_F(OffloadScreenTest, WhereTheEraseLayerRefusesThePanelAndTheSheetSaySoAndNothingErases) {
     // A plain folder, not the mount point of a volume: the gate is open all the same.
     const auto card = makeCard("A001", 1);

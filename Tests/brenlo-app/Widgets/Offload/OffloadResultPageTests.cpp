@@ -7,6 +7,7 @@
 #include "brenlo-app/Widgets/Offload/OffloadResultPage.h"
 
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 
 namespace brenlo_app {
@@ -69,13 +70,17 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
         QStringList failed;
         QStringList unreadable;
         QString reason;
-        /// The gate's verdict. (The erase layer refuses every card here, a
-        /// plain folder; the panel offered in blue is the erase sheet's test.)
+        /// The gate's verdict. The erase layer refuses every card here, a
+        /// plain folder, so the lock stands beside its refusal even where
+        /// the gate is open; the panel offered in blue is the erase sheet's
+        /// test.
         bool eligible;
         QStringList problems = {};
     };
     const auto notMounted =
         "Refusing to format: " + pathText(root / "A001") + " is not the mount point of a volume.";
+    const auto shuttleA = pathText(root / "Shuttle A");
+    const auto shuttleB = pathText(root / "Shuttle B");
     const std::pair<ResultCase, Expected> rows[]{
         {{"an empty card",
           {"Shuttle A", "Shuttle B"},
@@ -87,7 +92,7 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
           {"0 files", "0 B", "2 drives", "xxhash64"},
           {},
           {},
-          "0 file(s) failed verification \u2014 DO NOT format.",
+          "The card holds no files \u2014 nothing was copied, so formatting stays locked.",
           false}},
         {{"one drive, every file verified",
           {"Shuttle A"},
@@ -122,10 +127,14 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
          {"Verification Problems",
           ColorRole::orange,
           {"3 files", "300 B", "2 drives", "xxhash64"},
-          {"CLIPS/C0002.mov", "CLIPS/C0003.mov"},
+          {"CLIPS/C0002.mov \u2014 On " + shuttleB +
+               ": The copy differs from the card: it reads back as 0000000000000000.",
+           "CLIPS/C0003.mov \u2014 On " + shuttleA + ": Failed reading C0003.mov: could not open"},
           {},
           "2 file(s) failed verification \u2014 DO NOT format.",
-          false}},
+          false,
+          {"1 of 3 copies on " + shuttleA + " failed verification.",
+           "1 of 3 copies on " + shuttleB + " failed verification."}}},
         {{"a card folder could not be read",
           {"Shuttle A", "Shuttle B"},
           [](const auto& request) {
@@ -193,8 +202,9 @@ TEST_F(OffloadResultTest, ShowsEachWayARunCanEnd) {
         EXPECT_EQ(child<QLabel>(*page, "gateReason")->text(), expected.reason);
         EXPECT_EQ(textColor(child<QLabel>(*page, "gateReason")), themeColor(ColorRole::secondary));
         EXPECT_FALSE(child<QLabel>(*page, "formatStatus")->isVisible());
-        EXPECT_EQ(child<QPushButton>(*page, "formatButton")->isVisible(), expected.eligible);
-        EXPECT_EQ(child<SymbolLabel>(*page, "lockLabel")->isVisible(), !expected.eligible);
+        EXPECT_EQ(viewModelOf(*screen)->gate()->eligible, expected.eligible);
+        EXPECT_FALSE(child<QPushButton>(*page, "formatButton")->isVisible());
+        EXPECT_TRUE(child<SymbolLabel>(*page, "lockLabel")->isVisible());
         EXPECT_EQ(child<SymbolLabel>(*page, "lockLabel")->text(),
                   "Formatting locked — keep the card.");
     }
@@ -229,8 +239,9 @@ TEST_F(OffloadResultTest, ThousandsOfFailedFilesAreRowsOfOneListOfBoundedHeight)
     const auto* page = resultPageOf(*screen);
     const auto rows = rowsOf(*page, "failedFiles");
     ASSERT_EQ(rows.size(), count);
-    EXPECT_EQ(rows.front(), "CLIPS/C0001.mov");
-    EXPECT_EQ(rows.back(), "CLIPS/C00030000.mov");
+    const auto why = " \u2014 On " + pathText(root / "Shuttle B") + ": could not open";
+    EXPECT_EQ(rows.front(), "CLIPS/C0001.mov" + why);
+    EXPECT_EQ(rows.back(), "CLIPS/C00030000.mov" + why);
     EXPECT_LT(page->findChildren<QWidget*>().size(), 100);
 
     auto* list = child<RowList>(*page, "failedFiles");
@@ -251,8 +262,55 @@ TEST_F(OffloadResultTest, TheReportStatusStandsBesideItsButton) {
     QTest::mouseClick(child<QPushButton>(*page, "saveReportButton"), Qt::LeftButton);
     ASSERT_TRUE(waitUntil([&] { return child<QLabel>(*page, "reportStatus")->isVisible(); }));
     EXPECT_EQ(child<QLabel>(*page, "reportStatus")->text(), "Saved 2 file(s) to Reports.");
+    EXPECT_EQ(textColor(child<QLabel>(*page, "reportStatus")), themeColor(ColorRole::secondary));
     ASSERT_EQ(platform.revealed.size(), 1u);
     EXPECT_EQ(platform.revealed[0].at(0).extension(), ".pdf");
+
+    // A report that cannot be written says why, as a failure.
+    TestSupport::writeFile(root / "file", "x");
+    platform.answerNextChooser({root / "file" / "Reports"});
+    QTest::mouseClick(child<QPushButton>(*page, "saveReportButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] {
+        return child<QLabel>(*page, "reportStatus")->text().startsWith("Could not write");
+    }));
+    EXPECT_EQ(child<QLabel>(*page, "reportStatus")->text(),
+              "Could not write report: Not a directory: " + pathText(root / "file" / "Reports"));
+    EXPECT_EQ(textColor(child<QLabel>(*page, "reportStatus")), themeColor(ColorRole::red));
+}
+
+TEST_F(OffloadResultTest, ALongBackupProblemWrapsAndThePageStaysWithinTheWindow) {
+    const std::string folder(40, 'x');
+    auto screen = finish(
+        {"a drive with a long problem", {"Shuttle A", "Shuttle B"}, [&](const auto& request) {
+             auto result = verifiedResult(request, clips(2));
+             result.destinationOutcomes[1].problem =
+                 "The hash list could not be written to " +
+                 (root / folder / folder / folder / folder).string() + ": No space left on device";
+             return result;
+         }});
+    screen->resize(960, 760);
+    auto* page = resultPageOf(*screen);
+    ASSERT_EQ(linesOf(*page, "backupProblems").size(), 1);
+    auto* scroller = screen->findChild<QScrollArea*>();
+    QTest::qWait(0);
+    EXPECT_EQ(scroller->horizontalScrollBar()->maximum(), 0) << "no sideways scrolling";
+    auto* save = child<QPushButton>(*page, "saveReportButton");
+    EXPECT_LE(save->mapTo(scroller->viewport(), QPoint(save->width(), 0)).x(),
+              scroller->viewport()->width())
+        << "Save Report stays in view";
+}
+
+TEST_F(OffloadResultTest, ACancelledRunSaysItWasCancelled) {
+    auto screen = makeScreen();
+    chooseCard(*screen, makeCard());
+    addDrive(*screen, root / "Shuttle A");
+    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return !script.requests().empty(); }));
+    QTest::mouseClick(child<QPushButton>(*progressPageOf(*screen), "cancelButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+    auto* page = resultPageOf(*screen);
+    EXPECT_EQ(child<Card>(*page, "failurePanel")->title(), "Offload Cancelled");
+    EXPECT_EQ(child<QLabel>(*page, "failureText")->text(), "Offload cancelled.");
 }
 
 TEST_F(OffloadResultTest, TheEraseStatusTakesThePlaceOfTheButtonInGreenOrRed) {
@@ -350,7 +408,9 @@ TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
     ASSERT_TRUE(child<Card>(*page, "verificationPanel")->isVisible())
         << child<QLabel>(*page, "failureText")->text().toStdString();
     EXPECT_EQ(child<Card>(*page, "verificationPanel")->title(), "Verification Problems");
-    EXPECT_EQ(rowsOf(*page, "failedFiles"), QStringList{"C0001.mov"});
+    EXPECT_EQ(rowsOf(*page, "failedFiles"),
+              QStringList{"C0001.mov \u2014 On " + pathText(second) +
+                          ": Failed reading C0001.mov: could not open"});
     EXPECT_EQ(child<QLabel>(*page, "gateReason")->text(),
               "1 file(s) failed verification \u2014 DO NOT format.");
     EXPECT_TRUE(child<SymbolLabel>(*page, "lockLabel")->isVisible());
