@@ -1,5 +1,7 @@
 #include "brenlo-app/Widgets/NumberField.h"
 
+#include "brenlo-app/Widgets/Theme.h"
+
 #include <QLocale>
 
 #include <cmath>
@@ -13,6 +15,7 @@ NumberField::NumberField(Kind kind, const QString& placeholder, int width, QWidg
     setFixedWidth(width);
     connect(this, &QLineEdit::textEdited, this, [this](const QString& text) {
         const auto value = parsed(text);
+        setHoldsNumber(value.has_value());
         if (!value) {
             return;
         }
@@ -22,7 +25,10 @@ NumberField::NumberField(Kind kind, const QString& placeholder, int width, QWidg
             emit decimalEdited(std::get<double>(*value));
         }
     });
-    connect(this, &QLineEdit::editingFinished, this, [this] { setText(textOf(shown_)); });
+    connect(this, &QLineEdit::editingFinished, this, [this] {
+        setText(textOf(shown_));
+        setHoldsNumber(true);
+    });
 }
 
 void NumberField::showInteger(std::int64_t value) {
@@ -71,7 +77,20 @@ void NumberField::show(const Value& value) {
     shown_ = value;
     if (parsed(text()) != value) {
         setText(textOf(value));
+        setHoldsNumber(true);
     }
+}
+
+void NumberField::setHoldsNumber(bool holds) {
+    if (holds == holdsNumber_) {
+        return;
+    }
+    holdsNumber_ = holds;
+    setStyleSheet(holds ? QString()
+                        : "QLineEdit { border: 1px solid " +
+                              Theme::color(Theme::ColorRole::red).name() +
+                              "; border-radius: 3px; padding: 1px; }");
+    emit holdsNumberChanged(holds);
 }
 
 } // namespace brenlo_app

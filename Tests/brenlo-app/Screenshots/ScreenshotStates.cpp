@@ -4,6 +4,7 @@
 #include "brenlo-app/Core/Plan/PlanModel.h"
 #include "brenlo-app/Widgets/Components.h"
 #include "brenlo-app/Widgets/ContentView.h"
+#include "brenlo-app/Widgets/NumberField.h"
 #include "brenlo-app/Widgets/Plan/PlanScreen.h"
 #include "brenlo-app/Widgets/ScreenFrame.h"
 #include "brenlo-app/Widgets/SegmentedControl.h"
@@ -193,6 +194,17 @@ QWidget* planCustom(ScreenshotContext& context) {
     return screen;
 }
 
+/// The custom bitrate field holding no number, and the figures saying
+/// which bitrate they use.
+QWidget* planBitrateNotANumber(ScreenshotContext& context) {
+    auto* screen = static_cast<PlanScreen*>(planCustom(context));
+    auto* field = screen->findChild<NumberField*>("bitrateField");
+    // As typed: the field hands on what its user edits.
+    field->setText("abc");
+    emit field->textEdited(field->text());
+    return screen;
+}
+
 } // namespace
 
 void settle(ScreenshotContext& context) {
@@ -221,6 +233,7 @@ const std::vector<ScreenshotState>& screenshotStates() {
             {"screen-frame-result", {760, 360}, screenFrameResult},
             {"plan-defaults", {960, 1120}, planDefaults},
             {"plan-custom", {960, 1240}, planCustom},
+            {"plan-bitrate-not-a-number", {960, 1240}, planBitrateNotANumber},
             {"window-plan-minimum",
              {760, 580},
              [](ScreenshotContext& context) {

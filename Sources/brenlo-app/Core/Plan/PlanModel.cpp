@@ -5,6 +5,7 @@
 #include "DITKit/Support/Scratch.h"
 #include "brenlo-app/Core/PathText.h"
 
+#include <QFileInfo>
 #include <QVariant>
 
 #include <array>
@@ -121,6 +122,12 @@ template <typename T>
 void PlanModel::store(T PlanInputs::*input) {
     settings_.setValue(keyOf(input), settingValue(inputs_.*input));
     settings_.sync();
+    // Once: every later change would fail the same way.
+    if (settings_.status() != QSettings::NoError && !toldUnsaved_) {
+        toldUnsaved_ = true;
+        setReportStatus("The Plan inputs cannot be saved: " +
+                        QFileInfo(settings_.fileName()).absolutePath() + " cannot be written.");
+    }
 }
 
 template <typename T>

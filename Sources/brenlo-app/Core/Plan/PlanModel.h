@@ -17,8 +17,9 @@ namespace brenlo_app {
 /// "plan.codec" … "plan.manualCards", and the status line of the last report
 /// attempt. A setting that is missing or cannot be read gives the input's
 /// first-launch value; nothing is written until the user changes an input,
-/// and then that input alone, at once. Everything runs on the GUI thread:
-/// the report is built and written in the button's action.
+/// and then that input alone, at once; where the settings cannot be written,
+/// the status line says so once. Everything runs on the GUI thread: the
+/// report is built and written in the button's action.
 class PlanModel : public QObject {
     Q_OBJECT
 
@@ -52,7 +53,8 @@ public:
     /// without a card plan); off clears it.
     void setManualCountOn(bool on);
 
-    /// The outcome of the last report attempt that got as far as writing.
+    /// The outcome of the last report attempt that got as far as writing, or
+    /// that the inputs could not be saved.
     const std::optional<QString>& reportStatus() const { return reportStatus_; }
 
     /// Asks for a folder, writes the report's PDF and CSV into it and shows
@@ -81,6 +83,8 @@ private:
     QSettings settings_;
     PlanInputs inputs_;
     std::optional<QString> reportStatus_;
+    /// The status line has said that the inputs cannot be saved.
+    bool toldUnsaved_ = false;
 };
 
 } // namespace brenlo_app

@@ -83,4 +83,30 @@ QString totalToPurchase(const DITKit::StorageCalculator::Estimate& estimate, std
            tb(estimate.totalAllCopiesGB) + ")";
 }
 
+QString notANumberHint(NumberInput input) {
+    switch (input) {
+    case NumberInput::bitrate:
+        return "Not a number: type the Mbps, such as 100.";
+    case NumberInput::cardSize:
+        return "Not a number: type the card's size in GB, such as 120.";
+    case NumberInput::cardCount:
+        return "Not a number: type how many cards, such as 9.";
+    }
+    return {};
+}
+
+QString lastValidNote(NumberInput input, const PlanInputs& inputs) {
+    switch (input) {
+    case NumberInput::bitrate:
+        return "These figures use the last valid bitrate, " + QString::number(inputs.customMbps) +
+               " Mbps.";
+    case NumberInput::cardSize:
+        return "These figures use the last valid card size, " + capacity(inputs.customCardGB) + ".";
+    case NumberInput::cardCount:
+        return "Cards to own uses the last valid count, " + QString::number(inputs.manualCards) +
+               ".";
+    }
+    return {};
+}
+
 } // namespace brenlo_app::PlanText

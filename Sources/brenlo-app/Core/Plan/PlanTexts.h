@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DITKit/Planning/StorageCalculator.h"
+#include "brenlo-app/Core/Plan/PlanInputs.h"
 
 #include <QString>
 
@@ -49,5 +50,16 @@ QString drivesPerCopy(const DITKit::StorageCalculator::Estimate& estimate);
 
 /// The drives for every copy and the data in all: "6 × 8 TB   (37.20 TB)".
 QString totalToPurchase(const DITKit::StorageCalculator::Estimate& estimate, std::int64_t copies);
+
+/// The free number fields of the screen.
+enum class NumberInput { bitrate, cardSize, cardCount };
+
+/// What a free number field says while its text is no number: "Not a
+/// number: type the Mbps, such as 100."
+QString notANumberHint(NumberInput input);
+
+/// What the figures say meanwhile: that they use the last valid value
+/// ("These figures use the last valid bitrate, 100 Mbps.").
+QString lastValidNote(NumberInput input, const PlanInputs& inputs);
 
 } // namespace brenlo_app::PlanText

@@ -98,6 +98,22 @@ QWidget* titledPicker(const QString& title, QComboBox* picker, int maximumWidth)
     return holder;
 }
 
+/// A free number field's hint while its text is no number, in red.
+QLabel* numberHint(const char* name, PlanText::NumberInput input) {
+    auto* hint = valueLabel(name, FontRole::caption, ColorRole::red);
+    hint->setText(PlanText::notANumberHint(input));
+    hint->hide();
+    return hint;
+}
+
+/// The note of figures that use a field's last valid value, as a warning.
+QLabel* figuresNote(const char* name) {
+    auto* note = valueLabel(name, FontRole::caption, ColorRole::orange);
+    note->setWordWrap(true);
+    note->hide();
+    return note;
+}
+
 QComboBox* picker(const char* name, int maximumWidth = QWIDGETSIZE_MAX) {
     auto* combo = new QComboBox;
     combo->setObjectName(name);
@@ -175,8 +191,11 @@ void PlanScreen::addCameraFormat(PageColumn* page) {
     bitrate->addWidget(bitrateField_);
     bitrate->addWidget(
         plainLabel("Mbps — from the camera's spec sheet", FontRole::caption, ColorRole::secondary));
+    bitrateHint_ = numberHint("bitrateHint", PlanText::NumberInput::bitrate);
+    bitrate->addWidget(bitrateHint_);
     bitrate->addStretch(1);
     connect(bitrateField_, &NumberField::decimalEdited, model_, &PlanModel::setCustomMbps);
+    connect(bitrateField_, &NumberField::holdsNumberChanged, this, &PlanScreen::showNumberNotes);
 
     codecNote_ = valueLabel("codecNote", FontRole::caption2, ColorRole::tertiary);
     content->addWidget(codecNote_);
@@ -224,6 +243,8 @@ void PlanScreen::addCameraCards(PageColumn* page) {
     customCardField_->setObjectName("customCardField");
     custom->addWidget(customCardField_);
     custom->addWidget(plainLabel("GB", FontRole::caption, ColorRole::secondary));
+    customCardHint_ = numberHint("customCardHint", PlanText::NumberInput::cardSize);
+    custom->addWidget(customCardHint_);
     pickers->addWidget(customCardRow_);
     pickers->addStretch(1);
     content->addLayout(pickers);
@@ -234,6 +255,7 @@ void PlanScreen::addCameraCards(PageColumn* page) {
         model_->setCardGB(cardCapacityPicker_->itemData(index).toLongLong());
     });
     connect(customCardField_, &NumberField::integerEdited, model_, &PlanModel::setCustomCardGB);
+    connect(customCardField_, &NumberField::holdsNumberChanged, this, &PlanScreen::showNumberNotes);
 
     std::tie(holdDaysValue_, holdDaysStepper_) =
         addStepperRow(content, "Days cards are held before wiping (until backups verified)", 1, 120,
@@ -262,6 +284,8 @@ void PlanScreen::addCameraCards(PageColumn* page) {
     manualCountField_ = new NumberField(NumberField::Kind::integer, {}, 60);
     manualCountField_->setObjectName("manualCountField");
     manual->addWidget(manualCountField_);
+    manualCountHint_ = numberHint("manualCountHint", PlanText::NumberInput::cardCount);
+    manual->addWidget(manualCountHint_);
     manual->addStretch(1);
     figures->addLayout(manual);
     connect(manualCountToggle_, &QCheckBox::clicked, this, [this](bool on) {
@@ -272,8 +296,12 @@ void PlanScreen::addCameraCards(PageColumn* page) {
     connect(manualCountStepper_, &Stepper::stepped, this,
             [this](double value) { model_->setManualCards(steppedCount(value)); });
     connect(manualCountField_, &NumberField::integerEdited, model_, &PlanModel::setManualCards);
+    connect(manualCountField_, &NumberField::holdsNumberChanged, this,
+            &PlanScreen::showNumberNotes);
 
     cardsToOwn_ = addHeadlineRow(figures, "Cards to own", "cardsToOwn");
+    cardFiguresNote_ = figuresNote("cardFiguresNote");
+    figures->addWidget(cardFiguresNote_);
     content->addWidget(cardFigures_);
     page->add(card);
 }
@@ -298,6 +326,8 @@ void PlanScreen::addYouNeed(PageColumn* page) {
     youNeed_ = new Card("You Need", "cart", ColorRole::green);
     youNeed_->setObjectName("youNeed");
     auto* content = youNeed_->content();
+    youNeedNote_ = figuresNote("youNeedNote");
+    content->addWidget(youNeedNote_);
     auto* badges = new QHBoxLayout;
     badges->setSpacing(16);
     rateBadge_ = statBadge({}, "speedometer");
@@ -429,6 +459,37 @@ void PlanScreen::showInputs() {
     if (productionField_->text() != text(inputs.production)) {
         productionField_->setText(text(inputs.production));
     }
+    showNumberNotes();
+}
+
+void PlanScreen::showNumberNotes() {
+    using PlanText::NumberInput;
+    const auto& inputs = model_->inputs();
+    const struct {
+        NumberInput input;
+        NumberField* field;
+        QLabel* hint;
+    } watched[]{{NumberInput::bitrate, bitrateField_, bitrateHint_},
+                {NumberInput::cardSize, customCardField_, customCardHint_},
+                {NumberInput::cardCount, manualCountField_, manualCountHint_}};
+    QStringList cardNotes;
+    std::optional<QString> rateNote;
+    for (const auto& each : watched) {
+        const bool unreadable = !each.field->holdsNumber();
+        each.hint->setVisible(unreadable);
+        if (!unreadable) {
+            continue;
+        }
+        const auto note = PlanText::lastValidNote(each.input, inputs);
+        cardNotes << note;
+        if (each.input == NumberInput::bitrate) {
+            rateNote = note;
+        }
+    }
+    youNeedNote_->setText(rateNote.value_or(QString()));
+    youNeedNote_->setVisible(rateNote.has_value());
+    cardFiguresNote_->setText(cardNotes.join(" "));
+    cardFiguresNote_->setVisible(!cardNotes.isEmpty());
 }
 
 void PlanScreen::showCapacities() {

@@ -42,6 +42,9 @@ private:
     void showInputs();
     void showCapacities();
     void showReportStatus();
+    /// The hints of the free number fields whose text is no number, and the
+    /// notes of the figures that use their last valid values.
+    void showNumberNotes();
 
     PlanModel* model_;
 
@@ -50,6 +53,7 @@ private:
     QComboBox* fpsPicker_ = nullptr;
     QWidget* bitrateRow_ = nullptr;
     NumberField* bitrateField_ = nullptr;
+    QLabel* bitrateHint_ = nullptr;
     QLabel* codecNote_ = nullptr;
 
     QLabel* hoursValue_ = nullptr;
@@ -67,6 +71,7 @@ private:
     std::string listedFamily_;
     QWidget* customCardRow_ = nullptr;
     NumberField* customCardField_ = nullptr;
+    QLabel* customCardHint_ = nullptr;
     QLabel* holdDaysValue_ = nullptr;
     Stepper* holdDaysStepper_ = nullptr;
     QWidget* cardFigures_ = nullptr;
@@ -75,6 +80,8 @@ private:
     QCheckBox* manualCountToggle_ = nullptr;
     Stepper* manualCountStepper_ = nullptr;
     NumberField* manualCountField_ = nullptr;
+    QLabel* manualCountHint_ = nullptr;
+    QLabel* cardFiguresNote_ = nullptr;
     QLabel* cardsToOwn_ = nullptr;
 
     QLabel* copiesValue_ = nullptr;
@@ -83,6 +90,7 @@ private:
     Stepper* marginStepper_ = nullptr;
 
     Card* youNeed_ = nullptr;
+    QLabel* youNeedNote_ = nullptr;
     SymbolLabel* rateBadge_ = nullptr;
     SymbolLabel* dayBadge_ = nullptr;
     QLabel* shootSize_ = nullptr;

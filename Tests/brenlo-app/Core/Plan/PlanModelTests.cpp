@@ -167,6 +167,32 @@ TEST_F(PlanModelFixture, ASettingThatCannotBeReadGivesItsDefault) {
     EXPECT_EQ(makeModel().inputs(), expected);
 }
 
+TEST_F(PlanModelFixture, InputsThatCannotBeSavedAreSaidOnceInTheStatusLine) {
+    // The settings folder would have to be made below a regular file.
+    TemporaryFolder folder;
+    TestSupport::writeFile(folder / "file", "x");
+    const auto unwritable = folder / "file" / "config";
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                       QString::fromStdString(unwritable.string()));
+    struct Restore {
+        ~Restore() {
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               QString::fromLocal8Bit(std::getenv("XDG_CONFIG_HOME")));
+        }
+    } restore;
+
+    auto model = makeModel();
+    QSignalSpy statusChanges(&model, &PlanModel::reportStatusChanged);
+    model.setCameras(2);
+    EXPECT_EQ(model.inputs().cameras, 2) << "the input still counts";
+    EXPECT_EQ(model.reportStatus(), "The Plan inputs cannot be saved: " +
+                                        QString::fromStdString((unwritable / "corvessa").string()) +
+                                        " cannot be written.");
+    model.setDays(3);
+    model.setCopies(2);
+    EXPECT_EQ(statusChanges.count(), 1) << "said once";
+}
+
 TEST_F(PlanModelFixture, AnUnchangedValueIsNotWritten) {
     auto model = makeModel();
     QSignalSpy changes(&model, &PlanModel::inputsChanged);

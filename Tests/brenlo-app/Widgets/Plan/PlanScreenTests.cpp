@@ -7,6 +7,7 @@
 #include "brenlo-app/Widgets/NumberField.h"
 #include "brenlo-app/Widgets/Plan/PlanScreen.h"
 #include "brenlo-app/Widgets/Stepper.h"
+#include "brenlo-app/Widgets/Theme.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -247,6 +248,53 @@ TEST_F(PlanScreenFixture, TheBitrateFieldReadsTheUsersLocaleAsItIsTyped) {
     pick("codecPicker", "XAVC-L 4K");
     EXPECT_FALSE(shown("bitrateRow"));
     EXPECT_EQ(userSettings().value("plan.bitrate").toDouble(), 12.05);
+}
+
+// A field whose text is no number says so, and the figures say which value
+// they still use; a number (or leaving the field) puts all back.
+TEST_F(PlanScreenFixture, AFieldHoldingNoNumberSaysSoAndTheFiguresNameTheValueTheyUse) {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    openScreen();
+    pick("codecPicker", "Custom bitrate…");
+    pick("cardCapacityPicker", "Custom…");
+    const QString red = Theme::color(Theme::ColorRole::red).name();
+    auto* bitrate = child<NumberField>("bitrateField");
+    EXPECT_FALSE(shown("bitrateHint"));
+    EXPECT_FALSE(shown("youNeedNote"));
+
+    type("bitrateField", "abc");
+    EXPECT_FALSE(bitrate->holdsNumber());
+    EXPECT_TRUE(bitrate->styleSheet().contains(red)) << "outlined in red";
+    ASSERT_TRUE(shown("bitrateHint"));
+    EXPECT_EQ(text("bitrateHint"), "Not a number: type the Mbps, such as 100.");
+    ASSERT_TRUE(shown("youNeedNote"));
+    EXPECT_EQ(text("youNeedNote"), "These figures use the last valid bitrate, 100 Mbps.");
+    EXPECT_EQ(child<SymbolLabel>("rateBadge")->text(), "100 Mbps · 45.0 GB/hr per camera");
+    EXPECT_EQ(text("cardFiguresNote"), "These figures use the last valid bitrate, 100 Mbps.");
+
+    type("customCardField", "x");
+    EXPECT_EQ(text("customCardHint"), "Not a number: type the card's size in GB, such as 120.");
+    EXPECT_EQ(text("cardFiguresNote"), "These figures use the last valid bitrate, 100 Mbps. These "
+                                       "figures use the last valid card size, 120 GB.");
+
+    type("bitrateField", "150");
+    EXPECT_TRUE(bitrate->holdsNumber());
+    EXPECT_FALSE(bitrate->styleSheet().contains(red));
+    EXPECT_FALSE(shown("bitrateHint"));
+    EXPECT_FALSE(shown("youNeedNote"));
+    EXPECT_EQ(child<SymbolLabel>("rateBadge")->text(), "150 Mbps · 67.5 GB/hr per camera");
+    // New figures show every field's value again: the card size is 120 GB.
+    EXPECT_EQ(child<QLineEdit>("customCardField")->text(), "120");
+    EXPECT_FALSE(shown("customCardHint"));
+    EXPECT_FALSE(shown("cardFiguresNote"));
+
+    // Leaving a field shows its value again, and the note goes.
+    type("bitrateField", "fast");
+    EXPECT_EQ(text("youNeedNote"), "These figures use the last valid bitrate, 150 Mbps.");
+    emit bitrate->editingFinished();
+    EXPECT_EQ(bitrate->text(), "150");
+    EXPECT_FALSE(shown("bitrateHint"));
+    EXPECT_FALSE(shown("youNeedNote"));
 }
 
 TEST_F(PlanScreenFixture, TheFreeNumberFieldsTakeZeroAndUpAndShowNoGrouping) {
