@@ -34,6 +34,21 @@ struct ResultCase {
 };
 
 struct OffloadResultTest : OffloadScreenTest {
+    /// Offloads `card` into the reel A001 on `drives` with the real engine,
+    /// through the setup page, and waits for the result page.
+    std::unique_ptr<OffloadScreen> offloadWithTheRealEngine(const fs::path& card,
+                                                            const std::vector<fs::path>& drives) {
+        auto screen = makeScreen(OffloadViewModel::Engine{});
+        chooseCard(*screen, card);
+        for (const auto& drive : drives) {
+            addDrive(*screen, drive);
+        }
+        viewModelOf(*screen)->setReelName("A001");
+        QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
+        EXPECT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+        return screen;
+    }
+
     /// Runs the case to the result page, the gate judging drives by their folders.
     std::unique_ptr<OffloadScreen> finish(const ResultCase& row) {
         const auto card = makeCard();
@@ -395,13 +410,8 @@ TEST_F(OffloadResultTest, ACopyThatCannotBeReadBackIsListedAndLocksTheErase) {
         GTEST_SKIP() << "no fanotify permission events here (not root)";
     }
 
-    auto screen = makeScreen(OffloadViewModel::Engine{});
-    chooseCard(*screen, card);
-    addDrive(*screen, first);
-    addDrive(*screen, second);
-    viewModelOf(*screen)->setReelName("A001");
-    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+    const auto screen = offloadWithTheRealEngine(card, {first, second});
+    ASSERT_EQ(stage(*screen), Stage::finished);
     EXPECT_TRUE(hook.hasFired());
 
     auto* page = resultPageOf(*screen);
@@ -429,13 +439,8 @@ TEST_F(OffloadResultTest, TheFilesOfAnotherCardInAReelFolderAreNamed) {
     TestSupport::writeFile(first / "A001/C0099.mov", "another card's clip");
     fs::create_directories(second);
 
-    auto screen = makeScreen(OffloadViewModel::Engine{});
-    chooseCard(*screen, card);
-    addDrive(*screen, first);
-    addDrive(*screen, second);
-    viewModelOf(*screen)->setReelName("A001");
-    QTest::mouseClick(child<QPushButton>(*setupPageOf(*screen), "startButton"), Qt::LeftButton);
-    ASSERT_TRUE(waitUntil([&] { return stage(*screen) == Stage::finished; }));
+    const auto screen = offloadWithTheRealEngine(card, {first, second});
+    ASSERT_EQ(stage(*screen), Stage::finished);
 
     auto* page = resultPageOf(*screen);
     EXPECT_EQ(child<Card>(*page, "verificationPanel")->title(), "All Files Verified");
