@@ -14,6 +14,12 @@ namespace {
 /// area, and a person small enough to vanish here is no speaker on camera.
 constexpr int detectionWidth = 640;
 
+/// Tesseract reads a line of text best at about this height in pixels.
+/// Taller lettering (a slate held close to the lens) it misreads, 0 as O,
+/// or loses; such text is read again from a copy scaled to this height.
+constexpr int readableLineHeight = 36;
+constexpr int tallestReadableLine = 48;
+
 constexpr const char* faceCascade =
     "/usr/share/opencv4/haarcascades/haarcascade_frontalface_default.xml";
 
@@ -26,6 +32,93 @@ NormalizedRect normalized(const cv::Rect& box, int width, int height) {
     const double w = width;
     const double h = height;
     return {box.x / w, 1 - (box.y + box.height) / h, box.width / w, box.height / h};
+}
+
+struct RecognizedLine {
+    /// In pixels of the picture read.
+    cv::Rect box;
+    std::string text;
+};
+
+/// One pass of the recogniser over a grey picture: its text lines.
+std::vector<RecognizedLine> readLines(tesseract::TessBaseAPI& reader, const cv::Mat& gray) {
+    reader.SetImage(gray.data, gray.cols, gray.rows, 1, static_cast<int>(gray.step));
+    reader.SetSourceResolution(300);
+    std::vector<RecognizedLine> lines;
+    if (reader.Recognize(nullptr) != 0) {
+        reader.Clear();
+        return lines;
+    }
+    std::unique_ptr<tesseract::ResultIterator> line(reader.GetIterator());
+    if (line) {
+        do {
+            std::unique_ptr<char[]> utf8(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            int left, top, right, bottom;
+            if (!utf8 ||
+                !line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
+                continue;
+            }
+            std::string text(utf8.get());
+            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+                text.pop_back();
+            }
+            lines.push_back({cv::Rect(left, top, right - left, bottom - top), std::move(text)});
+        } while (line->Next(tesseract::RIL_TEXTLINE));
+    }
+    reader.Clear();
+    return lines;
+}
+
+/// The middle height of the lines that hold text; 0 without any.
+int medianLineHeight(const std::vector<RecognizedLine>& lines) {
+    std::vector<int> heights;
+    for (const auto& line : lines) {
+        if (line.text.find_first_not_of(' ') != std::string::npos) {
+            heights.push_back(line.box.height);
+        }
+    }
+    if (heights.empty()) {
+        return 0;
+    }
+    const auto middle = heights.begin() + static_cast<std::ptrdiff_t>(heights.size() / 2);
+    std::nth_element(heights.begin(), middle, heights.end());
+    return *middle;
+}
+
+/// Lettering too tall to read well, read again: the lines' region (and a
+/// line's height around it) scaled down to `readableLineHeight`, the boxes
+/// given back in pixels of `gray`. The first reading stands when the second
+/// finds nothing.
+std::vector<RecognizedLine> readTallLettering(tesseract::TessBaseAPI& reader, const cv::Mat& gray,
+                                              std::vector<RecognizedLine> lines) {
+    const int height = medianLineHeight(lines);
+    if (height <= tallestReadableLine) {
+        return lines;
+    }
+    cv::Rect text = lines.front().box;
+    for (const auto& line : lines) {
+        text |= line.box;
+    }
+    const cv::Rect region = cv::Rect(text.x - height, text.y - height, text.width + 2 * height,
+                                     text.height + 2 * height) &
+                            cv::Rect(0, 0, gray.cols, gray.rows);
+    if (region.empty()) {
+        return lines;
+    }
+    const double scale = static_cast<double>(readableLineHeight) / height;
+    cv::Mat smaller;
+    cv::resize(gray(region), smaller, cv::Size(), scale, scale, cv::INTER_AREA);
+    auto again = readLines(reader, smaller);
+    if (again.empty()) {
+        return lines;
+    }
+    for (auto& line : again) {
+        const auto& box = line.box;
+        line.box = cv::Rect(
+            region.x + static_cast<int>(box.x / scale), region.y + static_cast<int>(box.y / scale),
+            static_cast<int>(box.width / scale), static_cast<int>(box.height / scale));
+    }
+    return again;
 }
 
 } // namespace
@@ -119,32 +212,11 @@ OpenCVTesseractDetector::recognizeText(const Image& image) {
     // Grey is all the recogniser reads; handing it over spares its own conversion.
     cv::Mat gray;
     cv::cvtColor(matOf(image), gray, cv::COLOR_RGB2GRAY);
-    reader->SetImage(gray.data, gray.cols, gray.rows, 1, static_cast<int>(gray.step));
-    reader->SetSourceResolution(300);
     std::vector<TextObservation> observations;
-    if (reader->Recognize(nullptr) != 0) {
-        reader->Clear();
-        return observations;
+    for (auto& line : readTallLettering(*reader, gray, readLines(*reader, gray))) {
+        observations.push_back(
+            {normalized(line.box, image.width, image.height), {std::move(line.text)}});
     }
-    std::unique_ptr<tesseract::ResultIterator> line(reader->GetIterator());
-    if (line) {
-        do {
-            std::unique_ptr<char[]> utf8(line->GetUTF8Text(tesseract::RIL_TEXTLINE));
-            int left, top, right, bottom;
-            if (!utf8 ||
-                !line->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom)) {
-                continue;
-            }
-            std::string text(utf8.get());
-            while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-                text.pop_back();
-            }
-            observations.push_back({normalized(cv::Rect(left, top, right - left, bottom - top),
-                                               image.width, image.height),
-                                    {text}});
-        } while (line->Next(tesseract::RIL_TEXTLINE));
-    }
-    reader->Clear();
     return observations;
 }
 

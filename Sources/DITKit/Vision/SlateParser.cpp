@@ -11,11 +11,17 @@ namespace {
 // \s also matches the line feeds between the lines, so a value may stand on
 // the line after its label; the name classes hold no line feed, so they stop
 // at the end of a line.
+//
+// Where a pattern expects a digit (the number of a roll, a scene or a take)
+// it also takes O, o, I and l, which text recognition gives for 0 and 1, as
+// long as one true digit is among them; `numberAsMeant` then reads them as
+// digits there, and only there: letters where a letter is expected stay.
 constexpr std::string_view rollPattern =
-    R"((?:CAM(?:ERA)?\s*)?ROLL\.?\s*[:#]?\s*([A-Z]{0,4}\d{1,4}[A-Z]?))";
+    R"((?:CAM(?:ERA)?\s*)?ROLL\.?\s*[:#]?\s*([A-Z]{0,4}(?=[0-9OoIl]{0,3}[0-9])[0-9OoIl]{1,4}[A-Z]?))";
 constexpr std::string_view scenePattern =
-    R"((?:\bSCENE\b|\bSCN\b|\bSC\b)\.?\s*[:#]?\s*([0-9]+[A-Z]?))";
-constexpr std::string_view takePattern = R"((?:\bTAKE\b|\bTK\b)\.?\s*[:#]?\s*([0-9]+[A-Z]?))";
+    R"((?:\bSCENE\b|\bSCN\b|\bSC\b)\.?\s*[:#]?\s*((?=[0-9OoIl]*[0-9])[0-9OoIl]+[A-Z]?))";
+constexpr std::string_view takePattern =
+    R"((?:\bTAKE\b|\bTK\b)\.?\s*[:#]?\s*((?=[0-9OoIl]*[0-9])[0-9OoIl]+[A-Z]?))";
 constexpr std::string_view directorPattern =
     R"((?:\bDIRECTOR\b|\bDIR\b)\.?\s*[:#]?\s*([A-Za-z][A-Za-z .'\-]{1,40}))";
 constexpr std::string_view cameraPattern =
@@ -29,7 +35,35 @@ constexpr std::string_view datePattern =
     R"((?:\bDATE\b)\.?\s*[:#]?\s*([0-9A-Za-z][0-9A-Za-z .,/\-]{4,20}))";
 constexpr std::string_view bareDatePattern = R"(\b(\d{1,4}[-/.]\d{1,2}[-/.]\d{1,4})\b)";
 constexpr std::string_view sceneAndTakePattern =
-    R"((?:SCENE\s*/\s*TAKE|SC\s*/\s*TK)\D{0,4}([0-9]+[A-Z]?)\s*[/\-]\s*([0-9]+))";
+    R"((?:SCENE\s*/\s*TAKE|SC\s*/\s*TK)\D{0,4}?((?=[0-9OoIl]*[0-9])[0-9OoIl]+[A-Z]?)\s*[/\-]\s*((?=[0-9OoIl]*[0-9])[0-9OoIl]+))";
+
+bool readsAsDigit(char character) {
+    return (character >= '0' && character <= '9') || character == 'O' || character == 'o' ||
+           character == 'I' || character == 'l';
+}
+
+/// A roll, scene or take as the slate means it: letters (a roll's), the
+/// number, then maybe one letter. In the number O and o are 0, I and l are
+/// 1. A last O or I is taken as a digit, as scene letters skip I and O.
+std::string numberAsMeant(std::string token) {
+    auto end = token.size();
+    if (end > 0 && !readsAsDigit(token[end - 1])) {
+        --end; // the letter after the number
+    }
+    // The number starts after the last letter that cannot be a digit.
+    auto start = end;
+    while (start > 0 && readsAsDigit(token[start - 1])) {
+        --start;
+    }
+    for (auto i = start; i < end; ++i) {
+        if (token[i] == 'O' || token[i] == 'o') {
+            token[i] = '0';
+        } else if (token[i] == 'I' || token[i] == 'l') {
+            token[i] = '1';
+        }
+    }
+    return token;
+}
 
 /// Every pattern, compiled once: a compiled pattern may make matchers on
 /// several threads at once.
@@ -94,9 +128,15 @@ SlateInfo SlateParser::parse(const std::vector<std::string>& lines) {
         }
         return std::nullopt;
     };
-    slate.roll = first({rollPattern});
-    slate.scene = first({scenePattern});
-    slate.take = first({takePattern});
+    const auto number = [](std::optional<std::string> token) -> std::optional<std::string> {
+        if (!token) {
+            return std::nullopt;
+        }
+        return numberAsMeant(std::move(*token));
+    };
+    slate.roll = number(first({rollPattern}));
+    slate.scene = number(first({scenePattern}));
+    slate.take = number(first({takePattern}));
     slate.director = first({directorPattern});
     slate.camera = first({cameraPattern});
     slate.production = first({productionPattern});
@@ -106,10 +146,10 @@ SlateInfo SlateParser::parse(const std::vector<std::string>& lines) {
     if (!slate.scene || !slate.take) {
         if (auto both = group(sceneAndTakePattern, text, 2)) {
             if (!slate.scene) {
-                slate.scene = (*both)[0];
+                slate.scene = numberAsMeant((*both)[0]);
             }
             if (!slate.take) {
-                slate.take = (*both)[1];
+                slate.take = numberAsMeant((*both)[1]);
             }
         }
     }

@@ -84,6 +84,41 @@ TEST(SlateParser, ReadsTheFieldsAsThePatternsGiveThem) {
     }
 }
 
+TEST(SlateParser, ReadsOAsZeroAndIAsOneOnlyWhereADigitIsMeant) {
+    const struct {
+        std::vector<std::string> lines;
+        std::map<std::string, std::string> fields;
+    } cases[]{
+        // As text recognition misreads a slate's ROLL A002 and TAKE 10.
+        {{"ROLL A0O2"}, {{"roll", "A002"}}},
+        {{"ROLL AOO2"}, {{"roll", "A002"}}},
+        {{"roll aoo2"}, {{"roll", "a002"}}},
+        {{"ROLL A0l2"}, {{"roll", "A012"}}},
+        {{"TAKE 1O"}, {{"take", "10"}}},
+        {{"TAKE l2"}, {{"take", "12"}}},
+        {{"TAKE I0"}, {{"take", "10"}}},
+        {{"SCENE I4B"}, {{"scene", "14B"}}},
+        {{"SCENE 1O"}, {{"scene", "10"}}},
+        {{"SC/TK 4B-I2"}, {{"scene", "4B"}, {"take", "4B"}}},
+        {{"SCENE/TAKE: I2/O3"}, {{"scene", "12"}, {"take", "12"}}},
+        // Where a letter is meant it stays as written.
+        {{"ROLL B002", "SCENE 14B"}, {{"roll", "B002"}, {"scene", "14B"}}},
+        {{"ROLL OB12"}, {{"roll", "OB12"}}},
+        {{"PROD: OLIO", "DIR: IONA LI"}, {{"production", "OLIO"}, {"director", "IONA LI"}}},
+        // A number needs one true digit: these are words, not numbers.
+        {{"TAKE OK"}, {}},
+        {{"ROLL IOIO"}, {}},
+        {{"SCENE OIL"}, {}},
+    };
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& text : c.lines) {
+            shown += "[" + text + "]";
+        }
+        EXPECT_EQ(fieldsOf(SlateParser::parse(c.lines)), expected(c.fields)) << shown;
+    }
+}
+
 TEST(SlateParser, RawLinesAreTheCleanedLines) {
     const auto slate = SlateParser::parse({"  SCENE 12A\t", "", " \t ", "TAKE  3"});
     EXPECT_EQ(slate.rawLines, (std::vector<std::string>{"SCENE 12A", "TAKE  3"}));
@@ -187,6 +222,35 @@ TEST_F(SlateReaderTest, ReadsARealSlateWithTesseract) {
     EXPECT_EQ(slate->take, "7");
     EXPECT_EQ(slate->roll, "A2");
     EXPECT_EQ(slate->rawLines, (std::vector<std::string>{"SCENE 14B", "TAKE 7", "ROLL A2"}));
+    EXPECT_TRUE(scratch.isEmpty());
+}
+
+TEST_F(SlateReaderTest, ReadsSlatesOfEverySizeAsWritten) {
+    // A slate far from the lens and ones that fill the frame: at the larger
+    // sizes the recogniser alone reads AOO2 (HD, 200 px) and AOQO2 (UHD,
+    // 400 px) for A002, and Ll for 11.
+    const std::string font = "fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+    const struct {
+        int size;
+        const char* frame;
+    } slates[]{{56, "1920x1080"}, {200, "1920x1080"}, {400, "3840x2160"}};
+    for (const auto& each : slates) {
+        SCOPED_TRACE(each.size);
+        const auto text = [&](const std::string& words, int line) {
+            return "drawtext=" + font + ":fontsize=" + std::to_string(each.size) +
+                   ":fontcolor=black:x=40:y=" + std::to_string(20 + line * each.size * 5 / 4) +
+                   ":text='" + words + "'";
+        };
+        const auto source =
+            clip("slate" + std::to_string(each.size) + ".mov", 1,
+                 text("ROLL A002", 0) + "," + text("SCENE 14B", 1) + "," + text("TAKE 11", 2),
+                 each.frame);
+        const auto slate = SlateReader().read(source, 1, 1, {});
+        ASSERT_TRUE(slate);
+        EXPECT_EQ(slate->roll, "A002");
+        EXPECT_EQ(slate->scene, "14B");
+        EXPECT_EQ(slate->take, "11");
+    }
     EXPECT_TRUE(scratch.isEmpty());
 }
 
