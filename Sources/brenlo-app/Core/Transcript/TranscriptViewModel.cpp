@@ -161,7 +161,8 @@ QString TranscriptViewModel::lineTimecode(double startSeconds) const {
 }
 
 bool TranscriptViewModel::holdsWork() const {
-    return stage_ != Stage::setup || BackgroundTasks::hasWorkFor(*this);
+    // A download that failed while the mode was left still says why on return.
+    return stage_ != Stage::setup || downloadStatus_ || BackgroundTasks::hasWorkFor(*this);
 }
 
 bool TranscriptViewModel::canStart() const {

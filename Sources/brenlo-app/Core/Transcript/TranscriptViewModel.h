@@ -197,8 +197,8 @@ public:
     bool ffmpegReady() const { return readiness_.ffmpeg; }
     bool diarizeReady() const { return readiness_.diarization; }
 
-    /// Work runs or a finished result is shown: leaving the mode must not
-    /// throw it away.
+    /// Work runs or a finished result is shown (a run's, or a failed
+    /// download's reason): leaving the mode must not throw it away.
     bool holdsWork() const;
     /// A clip and a folder, the setup stage, the tools, and the speakers'
     /// source: the separation set up, an enabled channel, or a file.

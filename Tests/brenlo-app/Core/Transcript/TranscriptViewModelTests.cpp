@@ -642,6 +642,7 @@ TEST_F(TranscriptDownloadTest, AFailedDownloadKeepsTheModelsAndTheSelection) {
         server.answer(smallPath, {.status = status, .body = "nothing"});
         download(*viewModel, "small.en");
         EXPECT_EQ(viewModel->downloadStatus(), (StatusLine{said, false}));
+        EXPECT_TRUE(viewModel->holdsWork()) << "the reason outlives a visit to another mode";
         EXPECT_EQ(TestSupport::readFile(models / "ggml-small.en.bin"), "the old small model");
         EXPECT_EQ(viewModel->selectedModel(), models / "ggml-small.en.bin");
         EXPECT_EQ(viewModel->availableModels(),
@@ -665,6 +666,7 @@ TEST_F(TranscriptDownloadTest, AFailedDownloadKeepsTheModelsAndTheSelection) {
     EXPECT_FALSE(viewModel->downloadStatus()) << "cleared while the next one runs";
     ASSERT_TRUE(waitUntil([&] { return !viewModel->downloadingModel(); }));
     EXPECT_FALSE(viewModel->downloadStatus());
+    EXPECT_FALSE(viewModel->holdsWork());
 }
 
 TEST_F(TranscriptDownloadTest, ASecondDownloadWhileOneRunsIsIgnored) {
