@@ -97,18 +97,16 @@ int main(int argc, char** argv) {
     BenchmarkClips::makeClip(longClip, "1920x1080", 10);
     BenchmarkClips::makeClip(shortClip, "1920x1080", 4);
 
-    const std::string prores = "Transcode/ProRes422HQ/10s-1080p";
-    benchmark::RegisterBenchmark(prores.c_str(), paired, prores, longClip, scratch.path() / "out",
-                                 DITKit::TranscodePreset::proRes422HQ)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
-    const std::string dnxhr = "Transcode/DNxHRLB/4s-1080p";
-    benchmark::RegisterBenchmark(dnxhr.c_str(), paired, dnxhr, shortClip, scratch.path() / "out",
-                                 DITKit::TranscodePreset::dnxhrLB)
-        ->Iterations(1)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    const auto pairedCase = [&](const std::string& name, const fs::path& clip,
+                                const DITKit::TranscodePreset& preset) {
+        benchmark::RegisterBenchmark(name.c_str(), paired, name, clip, scratch.path() / "out",
+                                     preset)
+            ->Iterations(1)
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
+    };
+    pairedCase("Transcode/ProRes422HQ/10s-1080p", longClip, DITKit::TranscodePreset::proRes422HQ);
+    pairedCase("Transcode/DNxHRLB/4s-1080p", shortClip, DITKit::TranscodePreset::dnxhrLB);
     benchmark::RunSpecifiedBenchmarks();
 
     for (auto& [name, each] : ratios) {

@@ -37,6 +37,22 @@ Fields expected(std::map<std::string, std::string> present) {
     return fields;
 }
 
+/// Recognised lines and the fields they are to give.
+struct ParseCase {
+    std::vector<std::string> lines;
+    std::map<std::string, std::string> fields;
+};
+
+void expectParsed(const std::vector<ParseCase>& cases) {
+    for (const auto& c : cases) {
+        std::string shown;
+        for (const auto& text : c.lines) {
+            shown += "[" + text + "]";
+        }
+        EXPECT_EQ(fieldsOf(SlateParser::parse(c.lines)), expected(c.fields)) << shown;
+    }
+}
+
 PictureDetector::TextObservation line(double top, std::string text) {
     return {{0.1, top - 0.1, 0.8, 0.1}, {std::move(text)}};
 }
@@ -44,10 +60,7 @@ PictureDetector::TextObservation line(double top, std::string text) {
 } // namespace
 
 TEST(SlateParser, ReadsTheFieldsAsThePatternsGiveThem) {
-    const struct {
-        std::vector<std::string> lines;
-        std::map<std::string, std::string> fields;
-    } cases[]{
+    expectParsed({
         {{"SCENE 12A", "TAKE 3", "ROLL A001"}, {{"scene", "12A"}, {"take", "3"}, {"roll", "A001"}}},
         {{"scene 5", "tk 2"}, {{"scene", "5"}, {"take", "2"}}}, // the value keeps its case
         {{"sc 7b"}, {{"scene", "7b"}}},
@@ -74,21 +87,11 @@ TEST(SlateParser, ReadsTheFieldsAsThePatternsGiveThem) {
         {{"CAM ROLL #A7"}, {{"roll", "A7"}}},
         {{"hello", "world"}, {}},
         {{}, {}},
-    };
-    for (const auto& c : cases) {
-        std::string shown;
-        for (const auto& text : c.lines) {
-            shown += "[" + text + "]";
-        }
-        EXPECT_EQ(fieldsOf(SlateParser::parse(c.lines)), expected(c.fields)) << shown;
-    }
+    });
 }
 
 TEST(SlateParser, ReadsOAsZeroAndIAsOneOnlyWhereADigitIsMeant) {
-    const struct {
-        std::vector<std::string> lines;
-        std::map<std::string, std::string> fields;
-    } cases[]{
+    expectParsed({
         // As text recognition misreads a slate's ROLL A002 and TAKE 10.
         {{"ROLL A0O2"}, {{"roll", "A002"}}},
         {{"ROLL AOO2"}, {{"roll", "A002"}}},
@@ -109,14 +112,7 @@ TEST(SlateParser, ReadsOAsZeroAndIAsOneOnlyWhereADigitIsMeant) {
         {{"TAKE OK"}, {}},
         {{"ROLL IOIO"}, {}},
         {{"SCENE OIL"}, {}},
-    };
-    for (const auto& c : cases) {
-        std::string shown;
-        for (const auto& text : c.lines) {
-            shown += "[" + text + "]";
-        }
-        EXPECT_EQ(fieldsOf(SlateParser::parse(c.lines)), expected(c.fields)) << shown;
-    }
+    });
 }
 
 TEST(SlateParser, RawLinesAreTheCleanedLines) {
