@@ -8,4 +8,9 @@ struct Overloaded : Handlers... {
     using Handlers::operator()...;
 };
 
+// For compilers without aggregate deduction: clang before 17, as in Debian
+// 12's clangd and clang-tidy.
+template <typename... Handlers>
+Overloaded(Handlers...) -> Overloaded<Handlers...>;
+
 } // namespace DITKit
