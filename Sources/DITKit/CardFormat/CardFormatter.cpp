@@ -90,8 +90,7 @@ CardFormatter::FormatError CardFormatter::FormatError::notEligible(const std::st
 
 CardFormatter::FormatError
 CardFormatter::FormatError::diskutilFailed(const std::vector<ToolFailure>& failures) {
-    return FormatError(Case::diskutilFailed,
-                       joined(failures | std::views::transform(&ToolFailure::description), "\n"));
+    return FormatError(Case::diskutilFailed, joined(failures, "\n", &ToolFailure::description));
 }
 
 CardFormatter::FormatError CardFormatter::FormatError::notConfirmed() {

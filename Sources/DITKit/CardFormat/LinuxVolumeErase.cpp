@@ -185,12 +185,12 @@ constexpr std::string_view formattedNotMounted = "The card is formatted but not 
 constexpr std::string_view notMountedAgain = "The card is not mounted";
 
 std::string toolFailures(const std::vector<ToolFailure>& failures) {
-    return joined(failures | std::views::transform(&ToolFailure::description), "\n");
+    return joined(failures, "\n", &ToolFailure::description);
 }
 
-std::string joinedParts(const std::vector<std::string>& parts) {
-    return joined(parts | std::views::filter([](const std::string& part) { return !part.empty(); }),
-                  "\n");
+std::string joinedParts(std::vector<std::string> parts) {
+    std::erase(parts, std::string());
+    return joined(parts, "\n");
 }
 
 /// A step of the disk service that was declined or failed, as the erase's error.

@@ -35,7 +35,7 @@ std::string escaped(std::string_view cell) {
 }
 
 std::string csvLine(const std::vector<std::string>& cells) {
-    return joined(cells | std::views::transform(escaped), ",");
+    return joined(cells, ",", escaped);
 }
 
 } // namespace

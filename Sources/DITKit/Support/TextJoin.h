@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <ranges>
 #include <string>
 #include <string_view>
@@ -7,9 +8,10 @@
 namespace DITKit {
 
 /// The parts in order with `separator` between each two; empty for no parts.
-/// Takes any range of texts, a filtered view included.
-template <std::ranges::input_range Parts>
-std::string joined(Parts&& parts, std::string_view separator) {
+/// Takes any range of texts, or of values that `projection` turns into texts
+/// (a member function such as a record's description, say).
+template <std::ranges::input_range Parts, typename Projection = std::identity>
+std::string joined(Parts&& parts, std::string_view separator, Projection projection = {}) {
     std::string text;
     bool first = true;
     for (const auto& part : parts) {
@@ -17,7 +19,7 @@ std::string joined(Parts&& parts, std::string_view separator) {
             text += separator;
         }
         first = false;
-        text += std::string_view(part);
+        text += std::string_view(std::invoke(projection, part));
     }
     return text;
 }
