@@ -23,10 +23,10 @@ FileVerification file(std::string path, std::int64_t size, std::vector<Destinati
 } // namespace
 
 TEST(OffloadResult, DerivesFailuresVerificationAndBytes) {
-    OffloadResult empty;
-    EXPECT_FALSE(empty.allVerified());
-    EXPECT_TRUE(empty.failures().empty());
-    EXPECT_EQ(empty.totalBytes(), 0);
+    OffloadResult noFiles;
+    EXPECT_FALSE(noFiles.allVerified());
+    EXPECT_TRUE(noFiles.failures().empty());
+    EXPECT_EQ(noFiles.totalBytes(), 0);
 
     OffloadResult result;
     result.files = {file("a.mov", 10, {copyResult(true), copyResult(true)}),
