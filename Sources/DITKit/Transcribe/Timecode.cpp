@@ -56,7 +56,8 @@ FrameRate FrameRate::fromFFmpeg(std::string_view text) {
     if (rounded == 30) {
         return fps30;
     }
-    if (rounded == 60 || rounded == 59.94) {
+    // A true 60 is no 59.94: it counts real seconds at its own rate.
+    if (rounded == 59.94) {
         return fps59_94;
     }
     if (rounded == 23.976) {

@@ -38,8 +38,10 @@ public:
     }
 
     /// The rate of ffprobe's frame-rate text ("30000/1001", "25/1", "29.97").
-    /// Never fails: a text that is no usable rate (malformed, "0/0", "N/A",
-    /// not finite, below half a frame per second, beyond 64-bit counts) is 24.
+    /// A true 60 ("60/1") is `other(60, 60)`: labelled as 59.94 is, but
+    /// counting real seconds at 60. Never fails: a text that is no usable
+    /// rate (malformed, "0/0", "N/A", not finite, below half a frame per
+    /// second, beyond 64-bit counts) is 24.
     static FrameRate fromFFmpeg(std::string_view text);
 
     constexpr Case kind() const noexcept { return case_; }

@@ -120,7 +120,7 @@ TEST(FrameRate, FromFFmpegMapsProbeTexts) {
         {"25/1", FrameRate::fps25},
         {"24/1", FrameRate::fps24},
         {"30/1", FrameRate::fps30},
-        {"60/1", FrameRate::fps59_94},
+        {"60/1", FrameRate::other(60, 60)},
         {"60000/1001", FrameRate::fps59_94},
         {"29.97", FrameRate::fps29_97},
         {"50/1", FrameRate::other(50, 50)},
