@@ -200,6 +200,20 @@ std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string
     });
 }
 
+std::string withMemoryLimit(std::size_t bytes, const std::function<std::string()>& work) {
+    return inChildProcess([&] {
+        // The first field of statm: the pages mapped now.
+        std::ifstream statm("/proc/self/statm");
+        std::size_t pages = 0;
+        statm >> pages;
+        const auto mapped =
+            static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE));
+        const rlimit limit{mapped + bytes, mapped + bytes};
+        ::setrlimit(RLIMIT_AS, &limit);
+        return work();
+    });
+}
+
 std::string patternBytes(std::size_t size, unsigned seed) {
     std::string bytes(size, '\0');
     std::uint32_t state = seed * 2654435761u + 1;

@@ -102,6 +102,11 @@ std::string inChildProcess(const std::function<std::string()>& work);
 /// it fails with EFBIG, as a full disk fails with ENOSPC.
 std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string()>& work);
 
+/// `inChildProcess` with the address space held to what the child has
+/// mapped already plus `bytes`: an allocation beyond it fails (or, under the
+/// sanitizers, ends the child), so a test sees work that would need more.
+std::string withMemoryLimit(std::size_t bytes, const std::function<std::string()>& work);
+
 /// What `xmllint --dtdvalid` says of an FCPXML document checked against the
 /// elements and attributes the sync export writes: empty when it is
 /// well-formed and valid, else the tool's complaints.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -14,7 +15,8 @@ struct AudioClip {
     /// The first sample's moment of the day: the bext time reference over
     /// the sample rate; 0 without a usable bext chunk.
     double startSeconds = 0;
-    /// The data chunk's sample frames over the sample rate.
+    /// The sample frames the data chunk holds over the sample rate: its
+    /// declared size, or what the file holds of it when that is less.
     double duration = 0;
     double sampleRate = 48000;
     std::optional<std::string> scene;
@@ -23,6 +25,11 @@ struct AudioClip {
     std::optional<std::string> tape;
     std::optional<std::string> note;
     std::vector<std::string> trackNames;
+    /// Channels from the fmt chunk; 0 without one.
+    std::int64_t channels = 0;
+    /// Whether the file carries a bext time reference. Without one its
+    /// start is midnight only for want of a time, and it matches no clip.
+    bool hasTimeReference = true;
 
     std::string name() const { return url.filename().string(); }
     double endSeconds() const { return startSeconds + duration; }

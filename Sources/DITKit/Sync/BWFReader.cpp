@@ -6,6 +6,7 @@
 #include "DITKit/Sync/RIFFWalker.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace DITKit {
 namespace {
@@ -14,6 +15,9 @@ namespace {
 constexpr std::size_t bextTimeReferenceEnd = 346;
 /// The fmt body up to and including its block align.
 constexpr std::size_t fmtBlockAlignEnd = 14;
+/// The largest iXML document read. Recorders write a few KiB; a larger size
+/// is a damaged header, and reading it whole could cost gigabytes.
+constexpr std::size_t ixmlLimit = 1 << 20;
 
 /// The first place at or after `from` where `tag` stands, ASCII letters
 /// compared without case; npos when there is none.
@@ -91,8 +95,9 @@ AudioClip BWFReader::read(const std::filesystem::path& file) const {
 
     double sampleRate = 48000;
     std::uint32_t blockAlign = 0;
-    std::uint64_t timeReference = 0;
-    std::uint32_t dataSize = 0;
+    std::int64_t channels = 0;
+    std::optional<std::uint64_t> timeReference;
+    std::int64_t dataBytes = 0;
     std::string ixmlText;
 
     std::int64_t offset = RIFFWalker::firstChunkOffset;
@@ -100,6 +105,7 @@ AudioClip BWFReader::read(const std::filesystem::path& file) const {
         if (chunk->id == "fmt ") {
             const auto body = walker.body(*chunk, fmtBlockAlignEnd);
             const ByteView bytes(body);
+            channels = bytes.littleEndian<std::uint16_t>(2).value_or(0);
             sampleRate = bytes.littleEndian<std::uint32_t>(4).value_or(0);
             blockAlign = bytes.littleEndian<std::uint16_t>(12).value_or(0);
         } else if (chunk->id == "bext") {
@@ -110,10 +116,11 @@ AudioClip BWFReader::read(const std::filesystem::path& file) const {
             if (low && high) {
                 timeReference = (std::uint64_t{*high} << 32) | *low;
             }
-        } else if (chunk->id == "iXML" || chunk->id == "ixml") {
-            ixmlText = utf8WithReplacements(walker.body(*chunk));
+        } else if ((chunk->id == "iXML" || chunk->id == "ixml") && chunk->size <= ixmlLimit) {
+            ixmlText = utf8WithReplacements(walker.body(*chunk, ixmlLimit));
         } else if (chunk->id == "data") {
-            dataSize = chunk->size; // declared, however much of it the file holds
+            // A damaged header may declare more than the file holds.
+            dataBytes = walker.bodyBytesInFile(*chunk);
         }
         offset = chunk->nextOffset();
     }
@@ -121,9 +128,9 @@ AudioClip BWFReader::read(const std::filesystem::path& file) const {
     double start = 0;
     double duration = 0;
     if (sampleRate > 0) {
-        start = static_cast<double>(timeReference) / sampleRate;
+        start = static_cast<double>(timeReference.value_or(0)) / sampleRate;
         if (blockAlign >= 1) {
-            duration = static_cast<double>(dataSize) / blockAlign / sampleRate;
+            duration = static_cast<double>(dataBytes) / blockAlign / sampleRate;
         }
     }
     auto ixml = parseIXML(ixmlText);
@@ -135,7 +142,9 @@ AudioClip BWFReader::read(const std::filesystem::path& file) const {
                      std::move(ixml.take),
                      std::move(ixml.tape),
                      std::move(ixml.note),
-                     std::move(ixml.tracks)};
+                     std::move(ixml.tracks),
+                     channels,
+                     timeReference.has_value()};
 }
 
 } // namespace DITKit

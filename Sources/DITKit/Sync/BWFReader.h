@@ -12,8 +12,8 @@
 namespace DITKit {
 
 /// Reads a sound recorder's Broadcast-WAV file into an AudioClip: its time
-/// of day from the bext time reference, its length from the data chunk's
-/// size and the take's scene, take, tape, note and track names from iXML.
+/// of day from the bext time reference, its length from the data chunk and
+/// the take's scene, take, tape, note and track names from iXML.
 class BWFReader {
 public:
     using BWFError = DITKit::BWFError;
@@ -30,8 +30,10 @@ public:
     };
 
     /// Damaged or missing chunks do not fail the read: without fmt the rate
-    /// is 48000, without bext the start is 0, without data (or with a block
-    /// align of 0) the length is 0. A later chunk of a kind replaces an
+    /// is 48000, without bext the start is 0 and the file has no time
+    /// reference, without data (or with a block align of 0) the length is 0;
+    /// a data chunk longer than the file counts what the file holds, and an
+    /// iXML chunk above 1 MiB is skipped. A later chunk of a kind replaces an
     /// earlier one. Throws BWFError::notRIFF, or FileSystemError.
     AudioClip read(const std::filesystem::path& file) const;
 

@@ -28,11 +28,14 @@ std::optional<RIFFWalker::Chunk> RIFFWalker::chunkAt(std::int64_t offset) const 
 }
 
 std::string RIFFWalker::body(const Chunk& chunk, std::size_t limit) const {
-    const std::int64_t inFile = std::max<std::int64_t>(file_.size() - chunk.bodyOffset(), 0);
-    const auto count =
-        std::min({static_cast<std::uint64_t>(limit), static_cast<std::uint64_t>(chunk.size),
-                  static_cast<std::uint64_t>(inFile)});
+    const auto count = std::min(static_cast<std::uint64_t>(limit),
+                                static_cast<std::uint64_t>(bodyBytesInFile(chunk)));
     return file_.read(chunk.bodyOffset(), static_cast<std::size_t>(count));
+}
+
+std::int64_t RIFFWalker::bodyBytesInFile(const Chunk& chunk) const noexcept {
+    const std::int64_t inFile = std::max<std::int64_t>(file_.size() - chunk.bodyOffset(), 0);
+    return std::min<std::int64_t>(chunk.size, inFile);
 }
 
 } // namespace DITKit

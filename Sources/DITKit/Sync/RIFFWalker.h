@@ -13,8 +13,8 @@ namespace DITKit {
 /// The chunk list of a RIFF/WAVE file, as structure only: each chunk's
 /// four-character identifier, its declared size and where it lies. What a
 /// chunk means is its reader's (BWFReader, the WAV header repair). Sizes are
-/// believed as declared; only reading a body is held to the file's size, so
-/// a chunk that claims 4 GiB in a small file costs nothing.
+/// kept as declared; reading a body is held to the file's size and to the
+/// reader's own limit, so a chunk that claims 4 GiB costs nothing.
 class RIFFWalker {
 public:
     struct Chunk {
@@ -48,8 +48,13 @@ public:
     std::optional<Chunk> chunkAt(std::int64_t offset) const;
 
     /// The first `limit` bytes of the chunk's body, or fewer when the body
-    /// or the file ends first. Throws FileSystemError.
-    std::string body(const Chunk& chunk, std::size_t limit = SIZE_MAX) const;
+    /// or the file ends first. Every reader names the most it needs, so a
+    /// damaged size never decides what is read. Throws FileSystemError.
+    std::string body(const Chunk& chunk, std::size_t limit) const;
+
+    /// How many bytes of the chunk's body the file holds: its declared size,
+    /// or less when the file ends first.
+    std::int64_t bodyBytesInFile(const Chunk& chunk) const noexcept;
 
 private:
     RIFFWalker(FileReader file, std::uint32_t riffSize)

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace DITKit;
 namespace WAV = TestSupport::WAV;
 
@@ -14,6 +16,8 @@ struct Expected {
     double sampleRate;
     double startSeconds;
     double duration;
+    std::int64_t channels = 2;
+    bool timed = true;
 };
 
 } // namespace
@@ -21,8 +25,9 @@ struct Expected {
 TEST(BWFReader, ReadsTheTimeOfDayAndLengthFromTheChunks) {
     const std::string fmt48Stereo = WAV::chunk("fmt ", WAV::fmtBody(48000, 2, 16));
     const std::string oneHour = WAV::chunk("bext", WAV::bextBody(172'800'000));
-    // 2,880,000 bytes of 16-bit stereo are 15 s; the size is believed as declared.
-    const std::string fifteenSeconds = WAV::chunkDeclaring("data", 2'880'000, "");
+    // 2,880,000 bytes of 16-bit stereo are 15 s.
+    const std::string fifteenSeconds = WAV::chunk("data", std::string(2'880'000, '\0'));
+    const std::string declaredFifteen = WAV::chunkDeclaring("data", 2'880'000, "");
     struct Case {
         const char* what;
         std::vector<std::string> chunks;
@@ -33,22 +38,34 @@ TEST(BWFReader, ReadsTheTimeOfDayAndLengthFromTheChunks) {
         {"chunks in another order",
          {WAV::chunk("data", std::string(192000, '\0')), oneHour, fmt48Stereo},
          {48000, 3600, 1}},
-        {"a declared size hides what follows", {fifteenSeconds, oneHour}, {48000, 0, 0}},
-        {"no fmt: 48000, no block align", {oneHour, fifteenSeconds}, {48000, 3600, 0}},
+        {"a declared size hides what follows, and counts only what is there",
+         {declaredFifteen, oneHour},
+         {48000, 0, 0, 0, false}},
+        {"a file cut short counts the samples it holds",
+         {fmt48Stereo, oneHour, WAV::chunkDeclaring("data", 2'880'000, std::string(96000, '\0'))},
+         {48000, 3600, 0.5}},
+        {"no fmt: 48000, no block align", {oneHour, fifteenSeconds}, {48000, 3600, 0, 0}},
         {"fmt of 7 bytes: rate 0",
          {WAV::chunk("fmt ", "1234567"), oneHour, fifteenSeconds},
-         {0, 0, 0}},
+         {0, 0, 0, 0x3433}},
         {"fmt of 13 bytes: no block align",
          {WAV::chunk("fmt ", WAV::fmtBody(48000, 2, 16).substr(0, 13)), oneHour, fifteenSeconds},
          {48000, 3600, 0}},
         {"96 kHz mono 24-bit",
          {WAV::chunk("fmt ", WAV::fmtBody(96000, 1, 24)), WAV::chunk("bext", WAV::bextBody(96000)),
-          WAV::chunkDeclaring("data", 288000, "")},
-         {96000, 1, 1}},
-        {"no bext: midnight", {fmt48Stereo, fifteenSeconds}, {48000, 0, 15}},
+          WAV::chunk("data", std::string(288000, '\0'))},
+         {96000, 1, 1, 1}},
+        {"8 channels",
+         {WAV::chunk("fmt ", WAV::fmtBody(48000, 8, 24)), oneHour,
+          WAV::chunk("data", std::string(48000 * 8 * 3, '\0'))},
+         {48000, 3600, 1, 8}},
+        {"no bext: no time reference", {fmt48Stereo, fifteenSeconds}, {48000, 0, 15, 2, false}},
         {"bext of 345 bytes is ignored",
          {fmt48Stereo, WAV::chunk("bext", WAV::bextBody(172'800'000).substr(0, 345)),
           fifteenSeconds},
+         {48000, 0, 15, 2, false}},
+        {"a bext at midnight is a time",
+         {fmt48Stereo, WAV::chunk("bext", WAV::bextBody(0)), fifteenSeconds},
          {48000, 0, 15}},
         {"a short later bext keeps the earlier",
          {fmt48Stereo, oneHour, WAV::chunk("bext", WAV::bextBody(480000).substr(0, 345)),
@@ -81,6 +98,8 @@ TEST(BWFReader, ReadsTheTimeOfDayAndLengthFromTheChunks) {
         EXPECT_DOUBLE_EQ(clip.sampleRate, c.expected.sampleRate) << c.what;
         EXPECT_DOUBLE_EQ(clip.startSeconds, c.expected.startSeconds) << c.what;
         EXPECT_DOUBLE_EQ(clip.duration, c.expected.duration) << c.what;
+        EXPECT_EQ(clip.channels, c.expected.channels) << c.what;
+        EXPECT_EQ(clip.hasTimeReference, c.expected.timed) << c.what;
     }
 }
 
@@ -103,6 +122,15 @@ TEST(BWFReader, TakesSceneTakeTapeNoteAndTracksFromIXML) {
          "14",
          {}},
         {"none", {fmt}, std::nullopt, {}},
+        {"one of 1 MiB is read",
+         {fmt, WAV::chunk("iXML", ixml + std::string((1 << 20) - ixml.size(), ' '))},
+         "12A",
+         {"Boom", "Lav 1"}},
+        {"a larger one is skipped",
+         {fmt, WAV::chunk("iXML", ixml),
+          WAV::chunk("iXML", "<SCENE>14</SCENE>" + std::string(1 << 20, ' '))},
+         "12A",
+         {"Boom", "Lav 1"}},
     };
     TestSupport::TemporaryFolder folder;
     for (const auto& c : cases) {
@@ -117,6 +145,32 @@ TEST(BWFReader, TakesSceneTakeTapeNoteAndTracksFromIXML) {
             EXPECT_EQ(clip.note, "wild\nline") << c.what;
         }
     }
+}
+
+TEST(BWFReader, AHugeIXMLSizeCostsNoMemory) {
+    // A damaged 512 MiB sound file (sparse here) whose iXML chunk claims
+    // nearly all of it; the recording after it is still found.
+    const std::uint32_t claimed = 512u << 20;
+    const std::string head = WAV::file({WAV::chunk("fmt ", WAV::fmtBody(48000, 2, 16)),
+                                        WAV::chunk("bext", WAV::bextBody(172'800'000)),
+                                        WAV::chunkDeclaring("iXML", claimed, "<SCENE>1</SCENE>")});
+    const std::string data = WAV::chunk("data", std::string(192000, '\0'));
+    TestSupport::TemporaryFolder folder;
+    const auto path = folder / "damaged.wav";
+    TestSupport::writeFile(path, head);
+    std::filesystem::resize_file(path, head.size() - 16 + claimed);
+    {
+        std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(0, std::ios::end);
+        file.write(data.data(), static_cast<std::streamsize>(data.size()));
+    }
+
+    const auto answer = TestSupport::withMemoryLimit(128u << 20, [&] {
+        const auto clip = BWFReader().read(path);
+        return std::to_string(clip.startSeconds) + " " + std::to_string(clip.duration) + " " +
+               clip.scene.value_or("no scene");
+    });
+    EXPECT_EQ(answer, "3600.000000 1.000000 no scene");
 }
 
 TEST(BWFReader, RefusesWhatIsNoRIFFWaveFile) {
