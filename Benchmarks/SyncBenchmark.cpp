@@ -11,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 
@@ -33,7 +34,8 @@ Day shootingDay(std::int64_t takes) {
         const double duration = length(random);
         const std::string number = std::to_string(take);
         day.videos.push_back({"/day/A" + number + ".mov", start, duration, DITKit::FrameRate::fps25,
-                              std::nullopt, 3840, 2160});
+                              DITKit::Timecode(std::llround(start * 25), DITKit::FrameRate::fps25),
+                              3840, 2160});
         const double preRoll = lead(random);
         const bool ambience = take % 500 == 0;
         day.audios.push_back({"/day/T" + number + ".WAV",

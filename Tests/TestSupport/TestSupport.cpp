@@ -2,6 +2,7 @@
 
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/Scratch.h"
+#include "TestSupport/FCPXMLTimeline.h"
 
 #include <gtest/gtest.h>
 
@@ -230,10 +231,11 @@ std::string fcpxmlValidationErrors(const std::filesystem::path& document) {
     request.arguments = {"--noout", "--dtdvalid", FCPXML_SUBSET_DTD, document.string()};
     request.standardError = DITKit::ProcessOutput::capture();
     const auto result = DITKit::runProcess(request);
-    if (result.succeeded()) {
-        return {};
+    if (!result.succeeded()) {
+        return result.standardError.empty() ? "xmllint failed without a message"
+                                            : result.standardError;
     }
-    return result.standardError.empty() ? "xmllint failed without a message" : result.standardError;
+    return fcpxmlTimelineErrors(readFile(document));
 }
 
 } // namespace TestSupport

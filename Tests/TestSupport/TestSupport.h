@@ -108,8 +108,9 @@ std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string
 std::string withMemoryLimit(std::size_t bytes, const std::function<std::string()>& work);
 
 /// What `xmllint --dtdvalid` says of an FCPXML document checked against the
-/// elements and attributes the sync export writes: empty when it is
-/// well-formed and valid, else the tool's complaints.
+/// elements and attributes the sync export writes, then what is wrong with
+/// its timeline (`fcpxmlTimelineErrors`): empty when it is well-formed,
+/// valid and its times agree, else the complaints.
 std::string fcpxmlValidationErrors(const std::filesystem::path& document);
 
 /// `size` bytes of a repeating, non-trivial pattern.

@@ -18,15 +18,28 @@ inline FrameRate countingRate(FrameRate rate) {
     return rate;
 }
 
-/// The one rate of an editorial export: the first clip's, as its start
+/// The clip whose rate and picture size an editorial export takes: the
+/// first that has a start timecode, or the first when none has; null
+/// without clips. A stray untimed file (a sidecar ffprobe cannot read, at
+/// midnight and so first) must not decide a day shot at another rate.
+inline const VideoClip* documentClip(const SyncResult& result) {
+    for (const auto& group : result.groups) {
+        if (group.video.startTimecode) {
+            return &group.video;
+        }
+    }
+    return result.groups.empty() ? nullptr : &result.groups.front().video;
+}
+
+/// The one rate of an editorial export: the document clip's, as its start
 /// timecode counts it (the probe reports 29.97 for a drop-frame clip; only
 /// its timecode says drop-frame), else its frame rate; 24 without clips.
 inline FrameRate documentRate(const SyncResult& result) {
-    if (result.groups.empty()) {
+    const auto* clip = documentClip(result);
+    if (!clip) {
         return FrameRate::fps24;
     }
-    const auto& first = result.groups.front().video;
-    return countingRate(first.startTimecode ? first.startTimecode->rate : first.frameRate);
+    return countingRate(clip->startTimecode ? clip->startTimecode->rate : clip->frameRate);
 }
 
 } // namespace DITKit

@@ -3,7 +3,7 @@
 #include "DITKit/Support/CheckedArithmetic.h"
 #include "DITKit/Sync/CountingRate.h"
 
-#include <cstdint>
+#include <cmath>
 
 namespace DITKit {
 namespace {
@@ -11,6 +11,10 @@ namespace {
 struct FrameDuration {
     std::int64_t numerator;
     std::int64_t denominator;
+
+    double seconds() const {
+        return static_cast<double>(numerator) / static_cast<double>(denominator);
+    }
 };
 
 FrameDuration frameDuration(FrameRate rate) {
@@ -28,6 +32,10 @@ FrameDuration frameDuration(FrameRate rate) {
     }
 }
 
+/// A millionth of a frame: far below one sample at any recorder's rate,
+/// far above the error of a division in doubles.
+constexpr double frameTolerance = 1e-6;
+
 } // namespace
 
 std::string FCP::frameDurationString(FrameRate rate) {
@@ -35,11 +43,18 @@ std::string FCP::frameDurationString(FrameRate rate) {
     return std::to_string(numerator) + "/" + std::to_string(denominator) + "s";
 }
 
-std::string FCP::time(double seconds, FrameRate rate) {
+std::optional<std::int64_t> FCP::nearestFrame(double seconds, FrameRate rate) {
+    return roundedInt64(seconds / frameDuration(rate).seconds());
+}
+
+std::optional<std::int64_t> FCP::wholeFrames(double seconds, FrameRate rate) {
+    const double frames = std::floor(seconds / frameDuration(rate).seconds() + frameTolerance);
+    return roundedInt64(frames);
+}
+
+std::string FCP::framesText(std::int64_t frames, FrameRate rate) {
     const auto [numerator, denominator] = frameDuration(rate);
-    const auto frames =
-        roundedInt64(seconds / (static_cast<double>(numerator) / static_cast<double>(denominator)));
-    const auto scaled = frames ? checkedMultiply(*frames, numerator) : std::nullopt;
+    const auto scaled = checkedMultiply(frames, numerator);
     if (!scaled) {
         return "0s";
     }
@@ -47,6 +62,11 @@ std::string FCP::time(double seconds, FrameRate rate) {
         return std::to_string(*scaled / denominator) + "s";
     }
     return std::to_string(*scaled) + "/" + std::to_string(denominator) + "s";
+}
+
+std::string FCP::time(double seconds, FrameRate rate) {
+    const auto frames = nearestFrame(seconds, rate);
+    return frames ? framesText(*frames, rate) : "0s";
 }
 
 } // namespace DITKit

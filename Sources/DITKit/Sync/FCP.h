@@ -2,6 +2,8 @@
 
 #include "DITKit/Transcribe/Timecode.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace DITKit {
@@ -18,6 +20,18 @@ struct FCP {
     /// ("2s", "60/24s", "240240/24000s"); "0s" for times beyond the 64-bit
     /// frame range (only non-finite or absurd inputs get there).
     static std::string time(double seconds, FrameRate rate);
+
+    /// The frame nearest to `seconds`, halves away from zero; absent beyond
+    /// the 64-bit range.
+    static std::optional<std::int64_t> nearestFrame(double seconds, FrameRate rate);
+
+    /// The whole frames that fit in `seconds` (never a frame more than it
+    /// holds, but a frame the floating point falls short of by a hair
+    /// counts); absent beyond the 64-bit range.
+    static std::optional<std::int64_t> wholeFrames(double seconds, FrameRate rate);
+
+    /// The time text of a frame count, as `time` writes it.
+    static std::string framesText(std::int64_t frames, FrameRate rate);
 };
 
 } // namespace DITKit

@@ -1,11 +1,15 @@
 #include "DITKit/Sync/FCPXMLWriter.h"
 
+#include "DITKit/Support/CheckedArithmetic.h"
 #include "DITKit/Support/FileWriting.h"
+#include "DITKit/Support/NumberText.h"
 #include "DITKit/Support/XMLText.h"
 #include "DITKit/Sync/CountingRate.h"
 #include "DITKit/Sync/FCP.h"
 
+#include <algorithm>
 #include <map>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -88,11 +92,49 @@ void appendAsset(std::string& out, const std::string& id, const std::filesystem:
     appendLine(out, 8, "</asset>");
 }
 
+/// A sound asset's own layout, as its fmt chunk gives it.
+std::string soundAttributes(const AudioClip& sound) {
+    std::string text = attribute("hasAudio", "1") + attribute("audioSources", "1");
+    if (sound.channels >= 1) {
+        text += attribute("audioChannels", std::to_string(sound.channels));
+    }
+    return text + attribute("audioRate", formatShortest(sound.sampleRate));
+}
+
+/// Where a connected sound lies, in frames of the document rate: from
+/// `offset` in the clip, reading the file from `start`, for `duration`.
+struct Connection {
+    std::int64_t offset = 0;
+    std::int64_t start = 0;
+    std::int64_t duration = 0;
+};
+
+/// The stretch of the clip that the sound covers: a sound that started
+/// first is read from the point under the clip's first frame; one that
+/// started later is connected at its delay and read from its beginning.
+/// Either runs to the clip's end or the file's, whichever comes first.
+/// Absent when no whole frame of it lies under the clip.
+std::optional<Connection> connection(const SyncGroup::Match& match, std::int64_t clipFrames,
+                                     FrameRate rate) {
+    Connection placed;
+    if (match.audioOffset >= 0) {
+        placed.start = FCP::nearestFrame(match.audioOffset, rate).value_or(0);
+    } else {
+        placed.offset = FCP::nearestFrame(-match.audioOffset, rate).value_or(0);
+    }
+    const auto inFile = FCP::wholeFrames(match.clip.duration, rate).value_or(0);
+    placed.duration = std::min(clipFrames - placed.offset, inFile - placed.start);
+    if (placed.duration <= 0) {
+        return std::nullopt;
+    }
+    return placed;
+}
+
 } // namespace
 
 std::string FCPXMLWriter::fcpxml(const SyncResult& result, std::string_view project,
                                  std::string_view event) const {
-    const VideoClip* first = result.groups.empty() ? nullptr : &result.groups.front().video;
+    const VideoClip* first = documentClip(result);
     const FrameRate rate = documentRate(result);
     const std::int64_t width = first ? first->width : 1920;
     const std::int64_t height = first ? first->height : 1080;
@@ -101,13 +143,15 @@ std::string FCPXMLWriter::fcpxml(const SyncResult& result, std::string_view proj
     Assets assets;
     std::string assetText;
     std::string spineText;
-    double position = 0;
+    // In whole frames, so that every clip starts where the one before ends.
+    std::int64_t position = 0;
     for (const auto& group : result.groups) {
         const auto& clip = group.video;
+        const std::int64_t clipFrames = FCP::nearestFrame(clip.duration, rate).value_or(0);
+        const std::string duration = FCP::framesText(clipFrames, rate);
         const auto [clipId, clipIsNew] = assets.identify(clip.url);
         if (clipIsNew) {
-            appendAsset(assetText, clipId, clip.url, FCP::time(clip.duration, rate),
-                        attribute("hasVideo", "1"));
+            appendAsset(assetText, clipId, clip.url, duration, attribute("hasVideo", "1"));
         }
         const auto* best = group.best();
         std::string soundId;
@@ -116,31 +160,28 @@ std::string FCPXMLWriter::fcpxml(const SyncResult& result, std::string_view proj
             std::tie(soundId, soundIsNew) = assets.identify(best->clip.url);
             if (soundIsNew) {
                 appendAsset(assetText, soundId, best->clip.url,
-                            FCP::time(best->clip.duration, rate),
-                            attribute("hasAudio", "1") + attribute("audioSources", "1") +
-                                attribute("audioChannels", "2") + attribute("audioRate", "48000"));
+                            FCP::time(best->clip.duration, rate), soundAttributes(best->clip));
             }
         }
 
-        const std::string duration = FCP::time(clip.duration, rate);
         const std::string clipAttributes =
-            attribute("ref", clipId) + attribute("offset", FCP::time(position, rate)) +
+            attribute("ref", clipId) + attribute("offset", FCP::framesText(position, rate)) +
             attribute("name", escaped(clip.name())) + attribute("duration", duration) +
             attribute("format", "r1") + attribute("tcFormat", tcFormat);
-        if (best) {
-            // A sound file that starts after the clip is connected unshifted.
-            const double start = best->audioOffset >= 0 ? best->audioOffset : 0;
+        const auto sound = best ? connection(*best, clipFrames, rate) : std::nullopt;
+        if (sound) {
             appendLine(spineText, 12, "<asset-clip" + clipAttributes + ">");
             appendLine(spineText, 16,
                        "<audio" + attribute("ref", soundId) + attribute("lane", "-1") +
-                           attribute("offset", "0s") + attribute("duration", duration) +
-                           attribute("start", FCP::time(start, rate)) +
+                           attribute("offset", FCP::framesText(sound->offset, rate)) +
+                           attribute("duration", FCP::framesText(sound->duration, rate)) +
+                           attribute("start", FCP::framesText(sound->start, rate)) +
                            attribute("role", "dialogue") + "/>");
             appendLine(spineText, 12, "</asset-clip>");
         } else {
             appendLine(spineText, 16, "<asset-clip" + clipAttributes + "/>");
         }
-        position += clip.duration;
+        position = checkedAdd(position, clipFrames).value_or(position);
     }
 
     std::string out;
@@ -160,9 +201,9 @@ std::string FCPXMLWriter::fcpxml(const SyncResult& result, std::string_view proj
     appendLine(out, 12, "<project" + attribute("name", escaped(project)) + ">");
     appendLine(out, 16,
                "<sequence" + attribute("format", "r1") +
-                   attribute("duration", FCP::time(position, rate)) + attribute("tcStart", "0s") +
-                   attribute("tcFormat", tcFormat) + attribute("audioLayout", "stereo") +
-                   attribute("audioRate", "48k") + ">");
+                   attribute("duration", FCP::framesText(position, rate)) +
+                   attribute("tcStart", "0s") + attribute("tcFormat", tcFormat) +
+                   attribute("audioLayout", "stereo") + attribute("audioRate", "48k") + ">");
     appendLine(out, 20, "<spine>");
     out += spineText;
     appendLine(out, 16, "</spine>");

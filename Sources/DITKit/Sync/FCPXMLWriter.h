@@ -9,9 +9,12 @@
 namespace DITKit {
 
 /// The sync as an FCPXML 1.9 document for editing systems: every camera
-/// clip on one timeline, one after another, each with its best sound file
-/// connected below it from the point where the clip's first frame falls.
-/// The whole document uses the first clip's rate and picture size.
+/// clip on one timeline, one after another on the frame grid, each with its
+/// best sound file connected below it where that sound was recorded: read
+/// from the point under the clip's first frame, or, for a sound that
+/// started later, connected at its delay. The whole document uses the rate
+/// and picture size of the first clip with a timecode (the first clip when
+/// none has one).
 class FCPXMLWriter {
 public:
     /// The document text, with one asset per media file however many clips

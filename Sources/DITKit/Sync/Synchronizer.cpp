@@ -1,5 +1,6 @@
 #include "DITKit/Sync/Synchronizer.h"
 
+#include "DITKit/Offload/SourceScanner.h"
 #include "DITKit/Support/NumberText.h"
 #include "DITKit/Support/PathText.h"
 #include "DITKit/Support/ProcessRunner.h"
@@ -17,15 +18,26 @@
 namespace DITKit {
 namespace {
 
+/// The system's entries beside the media: what every card walk skips, and
+/// the AppleDouble sidecars ("._A001.MOV") that macOS leaves beside every
+/// file it copies, which would read as clips without timecode.
+bool isSystemEntry(const std::filesystem::path& entry) {
+    const auto name = entry.filename().string();
+    return name.starts_with("._") || SourceScanner::ignoredNames().contains(name);
+}
+
 /// Every entry below `folder`, folders included, depth first, each folder's
-/// entries in code-point order of their names. Links are listed, not
-/// followed; a folder that cannot be opened is listed without its contents.
+/// entries in code-point order of their names; system entries are passed
+/// over, folders with their contents. Links are listed, not followed; a
+/// folder that cannot be opened is listed without its contents.
 void walk(const std::filesystem::path& folder, std::vector<std::filesystem::path>& entries) {
     std::error_code error;
     std::vector<std::filesystem::path> here;
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
-        here.push_back(it->path());
+        if (!isSystemEntry(it->path())) {
+            here.push_back(it->path());
+        }
     }
     std::stable_sort(here.begin(), here.end(), [](const auto& a, const auto& b) {
         return codePointLess(a.filename().string(), b.filename().string());
@@ -156,8 +168,14 @@ SyncResult Synchronizer::match(const std::vector<VideoClip>& videos,
         const double start = video.startSeconds;
         const double end = video.endSeconds();
         SyncGroup group{video, {}};
-        for (const auto position : index.candidates(start, end, minOverlap)) {
+        // A side without a time of day sits at midnight only for want of one.
+        const auto candidates = video.startTimecode ? index.candidates(start, end, minOverlap)
+                                                    : std::vector<std::size_t>{};
+        for (const auto position : candidates) {
             const auto& audio = audios[position];
+            if (!audio.hasTimeReference) {
+                continue;
+            }
             const double overlap =
                 std::min(audio.endSeconds(), end) - std::max(start, audio.startSeconds);
             if (!(overlap >= minOverlap)) {

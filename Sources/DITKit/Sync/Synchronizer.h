@@ -40,7 +40,8 @@ public:
     explicit Synchronizer(FFmpegLocator locator = FFmpegLocator());
 
     /// Walks `directory` and everything below it (hidden files too, each
-    /// folder's entries in code-point order of their names), reads every
+    /// folder's entries in code-point order of their names; AppleDouble
+    /// "._" files and the entries a card scan ignores are passed over), reads every
     /// camera clip and sound file, sorts both by start time (equal starts
     /// keep the walk's order) and matches them with `minimumOverlap`. A file
     /// that cannot be read is left out without a word, and a folder that
@@ -69,7 +70,8 @@ public:
     /// One group per clip (in the order of `videos`) with the sound files
     /// that overlap it by `minOverlap` or more, best coverage first (equal
     /// coverages in the order of `audios`), and the sound files that overlap
-    /// nothing. A sound file may match several clips.
+    /// nothing. A sound file may match several clips. A clip without a start
+    /// timecode and a sound file without a time reference match nothing.
     static SyncResult match(const std::vector<VideoClip>& videos,
                             const std::vector<AudioClip>& audios, double minOverlap);
 

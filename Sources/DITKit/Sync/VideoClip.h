@@ -12,7 +12,8 @@ namespace DITKit {
 /// One camera clip on the day's time axis (seconds after midnight).
 struct VideoClip {
     std::filesystem::path url;
-    /// The start timecode's moment of the day in real seconds; 0 without one.
+    /// The start timecode's moment of the day in real seconds; 0 without
+    /// one (such a clip matches no sound).
     double startSeconds = 0;
     /// Length in seconds; 0 when the probe gives none.
     double duration = 0;

@@ -2,6 +2,7 @@
 #include "DITKit/Sync/ALEWriter.h"
 #include "DITKit/Sync/FCP.h"
 #include "DITKit/Sync/FCPXMLWriter.h"
+#include "TestSupport/FCPXMLTimeline.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ namespace {
 
 AudioClip sound(const std::string& path, double start, double duration) {
     AudioClip clip{path, start, duration, 48000, {}, {}, {}, {}, {}};
+    clip.channels = 2;
     return clip;
 }
 
@@ -169,8 +171,141 @@ TEST(FCPXMLWriter, EveryDocumentIsValid) {
     // The first clip's drop-frame rate sets the whole document, later clips too.
     EXPECT_NE(text.find(R"(frameDuration="1001/30000s")"), std::string::npos);
     EXPECT_EQ(text.find("NDF"), std::string::npos);
-    // A sound file that starts after the clip is connected unshifted.
-    EXPECT_NE(text.find(R"(start="0s" role="dialogue")"), std::string::npos);
+    // A sound file that starts 5.036 s after the clip is connected there
+    // (151 frames), read from its start, to the clip's end.
+    EXPECT_NE(
+        text.find(
+            R"(<audio ref="r3" lane="-1" offset="151151/30000s" duration="149149/30000s" start="0s" role="dialogue"/>)"),
+        std::string::npos)
+        << text;
+}
+
+TEST(FCPXMLWriter, ConnectsTheSoundWhereItWasRecorded) {
+    // A 6 s clip at 10:00:00:00 (25 fps, 150 frames) and one sound file.
+    struct Case {
+        const char* what;
+        double soundStart; // seconds after the clip's start
+        double soundSeconds;
+        const char* audio; // the connected sound's offset, duration and start
+    };
+    const Case cases[]{
+        {"1.5 s before: read from under the first frame", -1.5, 60,
+         R"(offset="0s" duration="6s" start="38/25s")"},
+        {"0.5 s after: connected at its delay", 0.5, 60,
+         R"(offset="13/25s" duration="137/25s" start="0s")"},
+        {"ends 3 s into the clip", -2, 5, R"(offset="0s" duration="3s" start="2s")"},
+        {"lies inside the clip", 1, 2, R"(offset="1s" duration="2s" start="0s")"},
+        {"ends on a partial frame", -2, 4.99, R"(offset="0s" duration="74/25s" start="2s")"},
+    };
+    for (const auto& c : cases) {
+        SyncResult result;
+        result.groups.push_back(matched(camera("/d/A001.mov", "10:00:00:00", FrameRate::fps25, 6),
+                                        sound("/d/T1.WAV", 36000 + c.soundStart, c.soundSeconds)));
+        const auto text = FCPXMLWriter().fcpxml(result, "p", "e");
+        EXPECT_NE(text.find(std::string(R"(<audio ref="r3" lane="-1" )") + c.audio +
+                            R"( role="dialogue"/>)"),
+                  std::string::npos)
+            << c.what << "\n"
+            << text;
+        EXPECT_EQ(TestSupport::fcpxmlTimelineErrors(text), "") << c.what;
+    }
+
+    // A 7.007 s file asked for from 2.002 s under a 6.006 s clip at 23.976:
+    // what the file holds from there, 5.005 s.
+    SyncResult film;
+    film.groups.push_back(matched(camera("/d/B001.mov", "10:00:00:00", FrameRate::fps23_976, 6.006),
+                                  sound("/d/T2.WAV", 36036 - 2.002, 7.007)));
+    EXPECT_NE(
+        FCPXMLWriter()
+            .fcpxml(film, "p", "e")
+            .find(R"(offset="0s" duration="120120/24000s" start="48048/24000s" role="dialogue"/>)"),
+        std::string::npos);
+
+    // No whole frame of the sound under the clip: the clip stands alone.
+    SyncResult late;
+    late.groups.push_back(matched(camera("/d/A001.mov", "10:00:00:00", FrameRate::fps25, 6),
+                                  sound("/d/T1.WAV", 36005.99, 60)));
+    EXPECT_NE(FCPXMLWriter().fcpxml(late, "p", "e").find(R"(tcFormat="NDF"/>)"), std::string::npos);
+}
+
+TEST(FCPXMLWriter, TheSpineStaysContiguousOnMixedAndTrue60Days) {
+    // 1.02 s is 25.5 frames at 25: each clip is 26 frames, and each starts
+    // where the one before ends (snapping the running seconds would give 51).
+    SyncResult mixed;
+    mixed.groups.push_back({camera("/d/A.mov", "10:00:00:00", FrameRate::fps25, 1.02), {}});
+    mixed.groups.push_back({camera("/d/B.mov", "10:00:10:00", FrameRate::fps23_976, 1.02), {}});
+    mixed.groups.push_back({camera("/d/C.mov", "10:00:20:00", FrameRate::fps25, 1.02), {}});
+    const auto text = FCPXMLWriter().fcpxml(mixed, "p", "e");
+    for (const char* offset : {R"(offset="0s")", R"(offset="26/25s")", R"(offset="52/25s")"}) {
+        EXPECT_NE(text.find(offset), std::string::npos) << offset << "\n" << text;
+    }
+    EXPECT_NE(text.find(R"(<sequence format="r1" duration="78/25s")"), std::string::npos);
+    EXPECT_EQ(TestSupport::fcpxmlTimelineErrors(text), "");
+
+    // A true 60 fps day is counted at 60, not 59.94.
+    const auto sixty = FrameRate::fromFFmpeg("60/1");
+    SyncResult day;
+    for (const char* label : {"10:00:00:00", "10:00:02:00", "10:00:04:00"}) {
+        day.groups.push_back({camera("/d/C.mov", label, sixty, 2.0), {}});
+        day.groups.back().video.url = std::string("/d/") + label + ".mov";
+    }
+    const auto sixtyText = FCPXMLWriter().fcpxml(day, "p", "e");
+    EXPECT_NE(sixtyText.find(R"(frameDuration="1/60s")"), std::string::npos);
+    for (const char* offset : {R"(offset="0s")", R"(offset="2s")", R"(offset="4s")"}) {
+        EXPECT_NE(sixtyText.find(offset), std::string::npos) << offset;
+    }
+    EXPECT_EQ(TestSupport::fcpxmlTimelineErrors(sixtyText), "");
+    EXPECT_NE(ALEWriter().ale(day).find("FPS\t60.00\n"), std::string::npos);
+}
+
+TEST(FCPXMLWriter, SoundAssetsDeclareTheirOwnLayout) {
+    struct Case {
+        std::int64_t channels;
+        double sampleRate;
+        const char* attributes;
+    };
+    const Case cases[]{
+        {1, 48000, R"(hasAudio="1" audioSources="1" audioChannels="1" audioRate="48000")"},
+        {2, 48000, R"(hasAudio="1" audioSources="1" audioChannels="2" audioRate="48000")"},
+        {4, 48000, R"(hasAudio="1" audioSources="1" audioChannels="4" audioRate="48000")"},
+        {8, 96000, R"(hasAudio="1" audioSources="1" audioChannels="8" audioRate="96000")"},
+        {0, 44100, R"(hasAudio="1" audioSources="1" audioRate="44100")"},
+    };
+    for (const auto& c : cases) {
+        AudioClip poly = sound("/d/T1.WAV", 35990, 60);
+        poly.channels = c.channels;
+        poly.sampleRate = c.sampleRate;
+        SyncResult result;
+        result.groups.push_back(
+            matched(camera("/d/A001.mov", "10:00:00:00", FrameRate::fps25, 6), poly));
+        EXPECT_NE(FCPXMLWriter().fcpxml(result, "p", "e").find(c.attributes), std::string::npos)
+            << c.attributes;
+    }
+}
+
+TEST(FCPXMLWriter, TheFirstClipWithATimecodeSetsTheDocument) {
+    // A file without timecode sorts first (at midnight): it decides nothing.
+    VideoClip stray = camera("/d/._A001.MOV", nullptr, FrameRate::fps24, 0);
+    stray.width = 1920;
+    stray.height = 1080;
+    VideoClip clip = camera("/d/A001.MOV", "10:00:00:00", FrameRate::fps25, 4);
+    clip.width = 320;
+    clip.height = 180;
+    SyncResult result;
+    result.groups.push_back({stray, {}});
+    result.groups.push_back({clip, {}});
+    EXPECT_NE(
+        FCPXMLWriter()
+            .fcpxml(result, "p", "e")
+            .find(
+                R"(<format id="r1" name="FFVideoFormat" frameDuration="1/25s" width="320" height="180"/>)"),
+        std::string::npos);
+    EXPECT_NE(ALEWriter().ale(result).find("FPS\t25.00\n"), std::string::npos);
+
+    // With no timecode anywhere, the first clip's rate stands.
+    result.groups.pop_back();
+    EXPECT_NE(FCPXMLWriter().fcpxml(result, "p", "e").find(R"(frameDuration="1/24s")"),
+              std::string::npos);
 }
 
 TEST(FCPXMLWriter, AnEmptyResultIsAnEmptyTimelineAt24) {

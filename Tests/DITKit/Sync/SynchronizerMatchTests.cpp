@@ -10,8 +10,15 @@ using namespace DITKit;
 
 namespace {
 
+/// A clip with a start timecode at `start`.
 VideoClip video(const std::string& name, double start, double duration) {
-    return VideoClip{"/day/" + name, start, duration, FrameRate::fps25, std::nullopt, 1920, 1080};
+    return VideoClip{"/day/" + name,
+                     start,
+                     duration,
+                     FrameRate::fps25,
+                     Timecode(std::llround(start * 25), FrameRate::fps25),
+                     1920,
+                     1080};
 }
 
 AudioClip audio(const std::string& name, double start, double duration) {
@@ -144,6 +151,36 @@ TEST(SynchronizerMatch, EqualCoveragesKeepTheFirstAsBest) {
     EXPECT_EQ(three.groups[0].best()->clip.name(), "x.wav");
     EXPECT_EQ(three.groups[0].audio[1].clip.name(), "y.wav");
     EXPECT_DOUBLE_EQ(three.groups[0].audio[2].coverage, 0.5);
+}
+
+TEST(SynchronizerMatch, ASideWithoutATimeOfDayMatchesNothing) {
+    // Both at midnight: a clip stamped 00:00:00:00 and a sound stamped 0 are
+    // a match; a clip without timecode or a sound without a time reference,
+    // placed at midnight for want of a time, is none.
+    struct Case {
+        const char* what;
+        bool clipTimed;
+        bool soundTimed;
+        bool matches;
+    };
+    const Case cases[]{
+        {"both stamped midnight", true, true, true},
+        {"clip without timecode", false, true, false},
+        {"sound without time reference", true, false, false},
+        {"neither", false, false, false},
+    };
+    for (const auto& c : cases) {
+        VideoClip clip = video("A001.mov", 0, 10);
+        if (!c.clipTimed) {
+            clip.startTimecode.reset();
+        }
+        AudioClip sound = audio("T1.WAV", 0, 30);
+        sound.hasTimeReference = c.soundTimed;
+        const auto result = Synchronizer::match({clip}, {sound}, 0.5);
+        ASSERT_EQ(result.groups.size(), 1u) << c.what;
+        EXPECT_EQ(result.groups[0].isSynced(), c.matches) << c.what;
+        EXPECT_EQ(result.unmatchedAudio.size(), c.matches ? 0u : 1u) << c.what;
+    }
 }
 
 TEST(SynchronizerMatch, EmptyInputs) {

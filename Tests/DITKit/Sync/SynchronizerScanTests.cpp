@@ -1,9 +1,13 @@
+#include "DITKit/Sync/ALEWriter.h"
+#include "DITKit/Sync/FCPXMLWriter.h"
 #include "DITKit/Sync/Synchronizer.h"
 #include "TestSupport/MediaClips.h"
 #include "TestSupport/TestSupport.h"
 #include "TestSupport/WAVFiles.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 using namespace DITKit;
 namespace WAV = TestSupport::WAV;
@@ -22,6 +26,12 @@ void makeClip(const std::filesystem::path& path, const std::string& timecode, in
     spec.timecode = timecode;
     spec.audio = false;
     TestSupport::makeClip(path, spec);
+}
+
+/// A mono Broadcast-WAV recording whose first sample is `samplesSinceMidnight`.
+void makeSoundAt(const std::filesystem::path& path, std::uint64_t samplesSinceMidnight,
+                 double seconds) {
+    TestSupport::writeFile(path, WAV::broadcastWAV(48000, 1, samplesSinceMidnight, seconds));
 }
 
 /// A Broadcast-WAV recording starting `secondsOfDay` after midnight.
@@ -67,8 +77,8 @@ TEST_F(SynchronizerScan, GroupsADayOfClipsAndSoundByTimeOfDay) {
               WAV::ixmlDocument("12A", "3", "T01", {"Boom", "Lav 1"}));
     makeSound(day / "Sound" / "T002.bwf", 39598, 8); // covers B001 from 2 s early
     makeSound(day / "Sound" / "T003.wav", 50000, 10);
-    // A file ffprobe cannot read is a clip at midnight without length.
-    TestSupport::writeFile(day / "A" / "._A001C001.MOV", std::string(4096, '\0'));
+    // A file ffprobe cannot read is a clip without timecode or length.
+    TestSupport::writeFile(day / "A" / "A000.MOV", std::string(4096, '\0'));
     // Left out: a WAV that is none, other files.
     TestSupport::writeFile(day / "Sound" / "take1.WAV", "not a RIFF file at all");
     TestSupport::writeFile(day / "A" / "A001C001.mov.txt", "notes");
@@ -76,10 +86,10 @@ TEST_F(SynchronizerScan, GroupsADayOfClipsAndSoundByTimeOfDay) {
 
     const auto result = Synchronizer().scan(day.path());
 
-    EXPECT_EQ(clipNames(result), (std::vector<std::string>{"._A001C001.MOV", "A001C001.MOV",
+    EXPECT_EQ(clipNames(result), (std::vector<std::string>{"A000.MOV", "A001C001.MOV",
                                                            "A001C002.mov", "B001C001.mp4"}));
     const auto& unreadable = result.groups[0];
-    EXPECT_EQ(unreadable.video, (VideoClip{day / "A" / "._A001C001.MOV", 0, 0, FrameRate::fps24,
+    EXPECT_EQ(unreadable.video, (VideoClip{day / "A" / "A000.MOV", 0, 0, FrameRate::fps24,
                                            std::nullopt, 1920, 1080}));
     EXPECT_FALSE(unreadable.isSynced());
     const auto& first = result.groups[1];
@@ -119,6 +129,135 @@ TEST_F(SynchronizerScan, ClipsAtFilmAndDropFrameRatesLandOnTheClock) {
     EXPECT_NEAR(result.groups[0].video.startSeconds, 35999.964, 0.001);
     EXPECT_EQ(result.groups[1].video.frameRate, FrameRate::fps23_976);
     EXPECT_DOUBLE_EQ(result.groups[1].video.startSeconds, 36036);
+}
+
+TEST_F(SynchronizerScan, EveryRateLandsOnTheRightSample) {
+    // A clip of 120 frames at each rate, stamped 10:00:00:00 (10:00:00;00
+    // drop-frame), and a sound file starting 1.5 s before it (one day) or
+    // 0.5 s after it (another day), both placed to the sample.
+    struct Case {
+        const char* file;
+        int rate;
+        int denominator;
+        const char* timecode;
+        const char* codec;
+        double startSeconds; // the clip's start in real seconds
+        const char* frameDuration;
+        const char* earlyStart; // where the early sound is read from
+        const char* lateOffset; // where the late sound is connected
+    };
+    const Case cases[]{
+        {"A.mov", 24000, 1001, "10:00:00:00", "mpeg4", 36036, "1001/24000s", "36036/24000s",
+         "12012/24000s"},
+        {"B.mov", 24, 1, "10:00:00:00", "mpeg4", 36000, "1/24s", "36/24s", "12/24s"},
+        {"C.mxf", 25, 1, "10:00:00:00", "mpeg2video", 36000, "1/25s", "38/25s", "13/25s"},
+        {"D.mp4", 30000, 1001, "10:00:00:00", "mpeg4", 36036, "1001/30000s", "45045/30000s",
+         "15015/30000s"},
+        {"E.mov", 30000, 1001, "10:00:00;00", "mpeg4", 1078920.0 * 1001 / 30000, "1001/30000s",
+         "45045/30000s", "15015/30000s"},
+        {"F.mp4", 30, 1, "10:00:00:00", "mpeg4", 36000, "1/30s", "45/30s", "15/30s"},
+        {"G.mxf", 50, 1, "10:00:00:00", "mpeg2video", 36000, "1/50s", "75/50s", "25/50s"},
+        {"H.mov", 60000, 1001, "10:00:00:00", "mpeg4", 36036, "1001/60000s", "90090/60000s",
+         "30030/60000s"},
+        {"I.mp4", 60, 1, "10:00:00:00", "mpeg4", 36000, "1/60s", "90/60s", "30/60s"},
+    };
+    const double halfASample = 0.5 / 48000;
+    for (const auto& c : cases) {
+        TestSupport::TemporaryFolder early;
+        TestSupport::TemporaryFolder late;
+        TestSupport::ClipSpec spec;
+        spec.seconds = 120.0 * c.denominator / c.rate;
+        spec.frameRate = c.rate;
+        spec.frameRateDenominator = c.denominator;
+        spec.timecode = c.timecode;
+        spec.audio = false;
+        spec.videoCodec = c.codec;
+        TestSupport::makeClip(early / c.file, spec);
+        std::filesystem::copy_file(early / c.file, late / c.file);
+        const auto clipSample = static_cast<std::uint64_t>(std::llround(c.startSeconds * 48000));
+        makeSoundAt(early / "T1.WAV", clipSample - 72000, 10);
+        makeSoundAt(late / "T1.WAV", clipSample + 24000, 10);
+
+        for (const bool soundFirst : {true, false}) {
+            const auto& folder = soundFirst ? early : late;
+            const auto what =
+                std::string(c.file) + (soundFirst ? ", sound first" : ", sound later");
+            const auto result = Synchronizer().scan(folder.path());
+            ASSERT_EQ(result.groups.size(), 1u) << what;
+            EXPECT_NEAR(result.groups[0].video.startSeconds, c.startSeconds, halfASample) << what;
+            const auto* best = result.groups[0].best();
+            ASSERT_TRUE(best) << what << ": no match";
+            EXPECT_NEAR(best->audioOffset, soundFirst ? 1.5 : -0.5, halfASample) << what;
+
+            const auto document = folder / "day.fcpxml";
+            FCPXMLWriter().write(result, document, "p");
+            EXPECT_EQ(TestSupport::fcpxmlValidationErrors(document), "") << what;
+            const auto text = TestSupport::readFile(document);
+            EXPECT_NE(text.find(std::string("frameDuration=\"") + c.frameDuration + "\""),
+                      std::string::npos)
+                << what;
+            const std::string placed = soundFirst ? std::string("offset=\"0s\" duration=\"")
+                                                  : std::string("offset=\"") + c.lateOffset + "\"";
+            EXPECT_NE(text.find("<audio ref=\"r3\" lane=\"-1\" " + placed), std::string::npos)
+                << what << "\n"
+                << text;
+            const std::string start = soundFirst ? c.earlyStart : "0s";
+            EXPECT_NE(text.find("start=\"" + start + "\" role=\"dialogue\""), std::string::npos)
+                << what << "\n"
+                << text;
+        }
+    }
+}
+
+TEST_F(SynchronizerScan, AppleDoubleFilesAndSystemFoldersAreNoMedia) {
+    // macOS leaves a "._" file beside every file it copies; ffprobe cannot
+    // read one, which would make it a clip at midnight.
+    const std::string appleDouble =
+        std::string("\x00\x05\x16\x07\x00\x02\x00\x00", 8) + std::string(4088, '\0');
+    TestSupport::ClipSpec spec;
+    spec.seconds = 4;
+    spec.frameRate = 25;
+    spec.width = 320;
+    spec.height = 180;
+    spec.timecode = "10:00:00:00";
+    spec.audio = false;
+    TestSupport::makeClip(day / "A" / "A001.MOV", spec);
+    TestSupport::writeFile(day / "A" / "._A001.MOV", appleDouble);
+    makeSound(day / "Sound" / "T001.WAV", 35990, 30);
+    TestSupport::writeFile(day / "Sound" / "._T001.WAV", appleDouble);
+    makeSound(day / ".Trashes" / "501" / "T009.WAV", 36000, 30);
+    TestSupport::writeFile(day / ".Spotlight-V100" / "Store-V2" / "x.mov", appleDouble);
+
+    const auto result = Synchronizer().scan(day.path());
+    EXPECT_EQ(clipNames(result), std::vector<std::string>{"A001.MOV"});
+    ASSERT_TRUE(result.groups[0].best());
+    EXPECT_EQ(result.groups[0].best()->clip.name(), "T001.WAV");
+    EXPECT_TRUE(result.unmatchedAudio.empty());
+
+    const auto fcpxml = FCPXMLWriter().fcpxml(result, "p", "e");
+    EXPECT_NE(fcpxml.find(R"(frameDuration="1/25s" width="320" height="180")"), std::string::npos);
+    const auto ale = ALEWriter().ale(result);
+    EXPECT_TRUE(ale.ends_with("Data\nA001.MOV\tV\t10:00:00:00\t10:00:04:00\t\t\t\tT001.WAV\t"
+                              "09:59:50:00\n"))
+        << ale;
+}
+
+TEST_F(SynchronizerScan, AClipAndASoundWithoutTimeStampsStayApart) {
+    TestSupport::ClipSpec spec;
+    spec.seconds = 4;
+    spec.audio = false;
+    TestSupport::makeClip(day / "B001.mov", spec);
+    // fmt and data, no bext: a file from a recorder that kept no time.
+    std::string silence(48000 * 2 * 10, '\0');
+    TestSupport::writeFile(
+        day / "wild.wav",
+        WAV::file({WAV::chunk("fmt ", WAV::fmtBody(48000, 1, 16)), WAV::chunk("data", silence)}));
+
+    const auto result = Synchronizer().scan(day.path());
+    ASSERT_EQ(result.groups.size(), 1u);
+    EXPECT_FALSE(result.groups[0].video.startTimecode);
+    EXPECT_FALSE(result.groups[0].isSynced());
+    EXPECT_EQ(soundNames(result.unmatchedAudio), std::vector<std::string>{"wild.wav"});
 }
 
 TEST_F(SynchronizerScan, EmptyMissingAndSoundOnlyFolders) {
