@@ -65,13 +65,19 @@ SyncGroupLines groupLines(const DITKit::SyncGroup& group) {
     return lines;
 }
 
-SyncResultTexts results(const DITKit::SyncResult& result) {
+SyncResultTexts results(const DITKit::SyncResult& result, const QString& folder) {
     SyncResultTexts texts;
     texts.syncedCount = result.syncedCount();
     texts.groupedBadge = QString::number(result.groups.size()) + " clips · " +
                          QString::number(texts.syncedCount) + " synced · " +
                          QString::number(result.unmatchedAudio.size()) + " audio unmatched";
-    texts.allSynced = texts.syncedCount == result.groups.size();
+    texts.allSynced = !result.groups.empty() && texts.syncedCount == result.groups.size();
+    if (result.groups.empty()) {
+        texts.nothingFound = (result.unmatchedAudio.empty()
+                                  ? QString("No camera clips or sound files were found in ")
+                                  : QString("No camera clips were found in ")) +
+                             folder + ".";
+    }
     for (const auto& group : result.groups) {
         texts.groups.push_back(groupLines(group));
     }

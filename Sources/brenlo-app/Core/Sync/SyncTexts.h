@@ -43,9 +43,12 @@ struct SyncGroupLines {
 struct SyncResultTexts {
     /// "10 clips · 7 synced · 2 audio unmatched".
     QString groupedBadge;
-    /// Every camera clip has a match (also when there are none): the
-    /// "Grouped" panel is green, else orange.
+    /// Every camera clip has a match, and there is one: the "Grouped" panel
+    /// is green, else orange.
     bool allSynced = false;
+    /// Shown as a warning when the folder held no camera clip: "No camera
+    /// clips were found in Day 3.", or "No camera clips or sound files …".
+    std::optional<QString> nothingFound;
     std::vector<SyncGroupLines> groups;
     /// The names of the first 20 sound files that matched nothing.
     QStringList unmatched;
@@ -78,8 +81,8 @@ std::optional<QString> moreTakes(const DITKit::SyncGroup& group);
 /// One group's lines.
 SyncGroupLines groupLines(const DITKit::SyncGroup& group);
 
-/// Everything the result panels show of `result`.
-SyncResultTexts results(const DITKit::SyncResult& result);
+/// Everything the result panels show of `result`, the scan of `folder`.
+SyncResultTexts results(const DITKit::SyncResult& result, const QString& folder);
 
 /// "Create 7 Synced Clips", "Create 1 Synced Clip".
 QString createButton(std::size_t syncedCount);

@@ -137,9 +137,9 @@ void SyncViewModel::scan() {
                 return std::nullopt;
             }
         },
-        [this](std::optional<DITKit::SyncResult> result) {
+        [this, name = folderName(*mediaDir_)](std::optional<DITKit::SyncResult> result) {
             if (result) {
-                results_ = SyncText::results(*result);
+                results_ = SyncText::results(*result, name);
                 result_ = std::move(result);
                 stage_ = Stage::results;
             } else {

@@ -146,6 +146,11 @@ SyncScreen::SyncScreen(AppContext context, SyncViewModel::Engine engine, QWidget
     grouped_ = named(new Card("Grouped", "rectangle.3.group", ColorRole::green), "groupedPanel");
     badge_ = named(statBadge({}, "link"), "groupedBadge");
     grouped_->content()->addWidget(badge_);
+    nothingFound_ =
+        named(new SymbolLabel("exclamationmark.triangle", {}, FontRole::callout, ColorRole::orange),
+              "nothingFound");
+    nothingFound_->setWordWrap(true);
+    grouped_->content()->addWidget(nothingFound_);
     reportStatus_ = named(plainLabel({}, FontRole::caption, ColorRole::secondary), "reportStatus");
     auto* saveReport =
         named(makeButton("Save Report (PDF + CSV)…", "doc.text"), "saveReportButton");
@@ -246,6 +251,8 @@ void SyncScreen::refresh() {
     grouped_->setHeading("Grouped", "rectangle.3.group",
                          results->allSynced ? ColorRole::green : ColorRole::orange);
     badge_->setText(results->groupedBadge);
+    nothingFound_->setVisible(results->nothingFound.has_value());
+    nothingFound_->setText(results->nothingFound.value_or(QString()));
     showStatusLine(reportStatus_, viewModel_->reportStatus());
     showOutcome(exportStatus_, viewModel_->exportStatus(), FontRole::caption);
 

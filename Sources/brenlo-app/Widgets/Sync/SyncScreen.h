@@ -45,6 +45,7 @@ private:
     QWidget* results_;
     Card* grouped_;
     SymbolLabel* badge_;
+    SymbolLabel* nothingFound_;
     QLabel* reportStatus_;
     RowList* groups_;
     bool groupsShown_ = false;

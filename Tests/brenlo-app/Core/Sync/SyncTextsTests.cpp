@@ -61,10 +61,15 @@ TEST(SyncTexts, CountsOfTakesClipsAndButtons) {
     EXPECT_EQ(SyncText::moreTakes(groupOf(2)), "+1 more take overlap");
     EXPECT_EQ(SyncText::moreTakes(groupOf(3)), "+2 more takes overlap");
 
-    const auto empty = SyncText::results({});
-    EXPECT_TRUE(empty.allSynced) << "no clips: nothing is missing";
+    const auto empty = SyncText::results({}, "Day 3");
+    EXPECT_FALSE(empty.allSynced) << "no clips is no success";
+    EXPECT_EQ(empty.nothingFound, "No camera clips or sound files were found in Day 3.");
     EXPECT_FALSE(empty.hasUnmatched);
     EXPECT_EQ(empty.createButton, "Create 0 Synced Clips");
+    DITKit::SyncResult soundOnly;
+    soundOnly.unmatchedAudio.push_back(sound({}, {}, {}));
+    EXPECT_EQ(SyncText::results(soundOnly, "Day 3").nothingFound,
+              "No camera clips were found in Day 3.");
 
     DITKit::SyncResult result;
     for (int i = 0; i < 10; ++i) {
@@ -74,9 +79,12 @@ TEST(SyncTexts, CountsOfTakesClipsAndButtons) {
         result.unmatchedAudio.push_back(sound({}, {}, {}));
         result.unmatchedAudio.back().url = "/day/U" + std::to_string(i) + ".WAV";
     }
-    const auto texts = SyncText::results(result);
+    const auto texts = SyncText::results(result, "Day 3");
     EXPECT_EQ(texts.groupedBadge, "10 clips · 7 synced · 25 audio unmatched");
     EXPECT_FALSE(texts.allSynced);
+    EXPECT_FALSE(texts.nothingFound);
+    result.groups.resize(7);
+    EXPECT_TRUE(SyncText::results(result, "Day 3").allSynced);
     EXPECT_EQ(texts.syncedCount, 7u);
     EXPECT_EQ(texts.createButton, "Create 7 Synced Clips");
     EXPECT_EQ(SyncText::createButton(1), "Create 1 Synced Clip");

@@ -199,6 +199,22 @@ TEST_F(SyncScreenTest, AllSyncedIsGreenAndNoUnmatchedPanel) {
     EXPECT_EQ(button("createButton")->text(), "Create 1 Synced Clip");
 }
 
+TEST_F(SyncScreenTest, AFolderWithoutClipsIsAWarning) {
+    openScreen();
+    EXPECT_FALSE(shown("results"));
+    scan(root / "Day 3");
+    EXPECT_EQ(child<SymbolLabel>(*part<Card>("groupedPanel"), "heading")->color(),
+              ColorRole::orange);
+    EXPECT_TRUE(shown("nothingFound"));
+    EXPECT_EQ(part<SymbolLabel>("nothingFound")->text(),
+              "No camera clips or sound files were found in Day 3.");
+    EXPECT_EQ(part<SymbolLabel>("nothingFound")->color(), ColorRole::orange);
+
+    day.groups = {group("A001.mov", {{sound("T1.WAV"), 1, 1}})};
+    scan(root / "Day 3");
+    EXPECT_FALSE(shown("nothingFound"));
+}
+
 TEST_F(SyncScreenTest, StatusLinesOfTheReportAndTheExport) {
     day.groups = {group("A001.mov", {{sound("T1.WAV"), 1, 1}})};
     openScreen();
