@@ -13,6 +13,11 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+/// "1 clip", "2 clips".
+QString clips(int count) {
+    return QString::number(count) + (count == 1 ? " clip" : " clips");
+}
+
 } // namespace
 
 QString timecode(const DITKit::VideoClip& clip) {
@@ -97,6 +102,24 @@ QString createButton(std::size_t syncedCount) {
 
 QString muxProgress(int done, std::size_t syncedCount) {
     return "Muxing " + QString::number(done) + "/" + QString::number(syncedCount) + "…";
+}
+
+StatusLine muxStatus(const SyncedClipMux::Tally& tally, const QString& folder) {
+    QString line = "Created " + QString::number(tally.written) + " of " +
+                   QString::number(tally.attempted) + " synced clip" +
+                   (tally.attempted == 1 ? "" : "s") + " in " + folder + ".";
+    if (tally.silent > 0) {
+        line += " " + clips(tally.silent) + " not made: " +
+                (tally.silent == 1 ? "its sound file holds" : "their sound files hold") +
+                " no samples.";
+    }
+    if (tally.failed > 0) {
+        line += " ffmpeg failed on " + clips(tally.failed) + ".";
+    }
+    if (tally.uncreated > 0) {
+        line += " " + clips(tally.uncreated) + " could not be created in " + folder + ".";
+    }
+    return {line, tally.written == tally.attempted};
 }
 
 } // namespace brenlo_app::SyncText

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "DITKit/Sync/SyncResult.h"
+#include "brenlo-app/Core/StatusLine.h"
+#include "brenlo-app/Core/Sync/SyncedClipMux.h"
 
 #include <QString>
 #include <QStringList>
@@ -89,6 +91,11 @@ QString createButton(std::size_t syncedCount);
 
 /// "Muxing 2/7…".
 QString muxProgress(int done, std::size_t syncedCount);
+
+/// "Created 2 of 3 synced clips in Synced.", then why each clip that is
+/// missing is missing ("1 clip not made: its sound file holds no samples.");
+/// succeeded only when every clip was written.
+StatusLine muxStatus(const SyncedClipMux::Tally& tally, const QString& folder);
 
 } // namespace SyncText
 } // namespace brenlo_app

@@ -173,12 +173,8 @@ void SyncViewModel::mux() {
             if (const auto* done = std::get_if<int>(&event)) {
                 muxDone_ = *done;
             } else {
-                const auto& tally = std::get<SyncedClipMux::Tally>(event);
-                muxStatus_ = StatusLine{"Created " + QString::number(tally.written) + " of " +
-                                            QString::number(tally.attempted) + " synced clip" +
-                                            (tally.attempted == 1 ? "" : "s") + " in " +
-                                            folderName(folder) + ".",
-                                        tally.written == tally.attempted};
+                muxStatus_ =
+                    SyncText::muxStatus(std::get<SyncedClipMux::Tally>(event), folderName(folder));
                 stage_ = Stage::results;
             }
             emit changed();

@@ -3,26 +3,15 @@
 #include "DITKit/Models/UniqueOutputURL.h"
 #include "DITKit/Support/NumberText.h"
 
+#include <cmath>
+
 namespace brenlo_app {
-namespace {
-
-/// Removes the claimed file of a clip that failed when ffmpeg wrote nothing
-/// into it, so that no empty "synced" clip is left; what ffmpeg did write
-/// stays where it is.
-void releaseUnwritten(const std::filesystem::path& destination) {
-    std::error_code error;
-    if (std::filesystem::file_size(destination, error) == 0 && !error) {
-        std::filesystem::remove(destination, error);
-    }
-}
-
-} // namespace
 
 std::vector<DITKit::SyncGroup>
 SyncedClipMux::keptGroups(const std::vector<DITKit::SyncGroup>& groups) {
     std::vector<DITKit::SyncGroup> kept;
     for (const auto& group : groups) {
-        if (const auto* best = group.best(); best && best->audioOffset >= 0) {
+        if (const auto* best = group.best(); best && std::isfinite(best->audioOffset)) {
             kept.push_back(group);
         }
     }
@@ -37,28 +26,25 @@ std::string SyncedClipMux::offsetText(double seconds) {
     return text;
 }
 
-std::vector<std::string> SyncedClipMux::arguments(const std::filesystem::path& clip, double offset,
-                                                  const std::filesystem::path& sound,
+std::vector<std::string> SyncedClipMux::arguments(const DITKit::VideoClip& clip,
+                                                  const DITKit::SyncGroup::Match& match,
                                                   const std::filesystem::path& destination) {
-    return {"-y",
-            "-v",
-            "error",
-            "-i",
-            clip.string(),
-            "-ss",
-            offsetText(offset),
-            "-i",
-            sound.string(),
-            "-map",
-            "0:v",
-            "-map",
-            "1:a",
-            "-c:v",
-            "copy",
-            "-c:a",
-            "pcm_s16le",
-            "-shortest",
-            destination.string()};
+    std::vector<std::string> arguments{"-y", "-v", "error", "-i", clip.url.string()};
+    // Silence after the sound, so that the picture is never cut short; the
+    // whole is cut at the picture's end by "-t".
+    std::string sound = "apad";
+    if (match.audioOffset >= 0) {
+        arguments.insert(arguments.end(), {"-ss", offsetText(match.audioOffset)});
+    } else {
+        // Silence before a sound that started after the picture, counted in
+        // the sound's own samples.
+        const auto delay = std::llround(-match.audioOffset * match.clip.sampleRate);
+        sound = "adelay=delays=" + std::to_string(delay) + "S:all=1," + sound;
+    }
+    arguments.insert(arguments.end(), {"-i", match.clip.url.string(), "-map", "0:v", "-map", "1:a",
+                                       "-c:v", "copy", "-c:a", "pcm_s16le", "-af", sound, "-t",
+                                       offsetText(clip.duration), destination.string()});
+    return arguments;
 }
 
 std::optional<std::filesystem::path>
@@ -84,12 +70,14 @@ SyncedClipMux::Tally SyncedClipMux::run(const std::vector<DITKit::SyncGroup>& gr
             break;
         }
         const auto& group = kept[index];
-        const auto* best = group.best();
-        if (const auto destination = claimDestination(folder, group.video.url)) {
+        const auto& best = *group.best();
+        // ffmpeg would write a clip with neither picture nor sound.
+        if (!(best.clip.duration > 0)) {
+            ++tally.silent;
+        } else if (const auto destination = claimDestination(folder, group.video.url)) {
             DITKit::ProcessRequest request;
             request.executable = ffmpeg;
-            request.arguments =
-                arguments(group.video.url, best->audioOffset, best->clip.url, *destination);
+            request.arguments = arguments(group.video, best, *destination);
             // The tool's words are not shown: only its exit status counts.
             request.standardOutput = DITKit::ProcessOutput::discard();
             request.standardError = DITKit::ProcessOutput::discard();
@@ -103,8 +91,14 @@ SyncedClipMux::Tally SyncedClipMux::run(const std::vector<DITKit::SyncGroup>& gr
             if (written) {
                 ++tally.written;
             } else {
-                releaseUnwritten(*destination);
+                ++tally.failed;
+                // The name was claimed by this mux: what ffmpeg left under it
+                // is a cut-short clip, never a synced one.
+                std::error_code error;
+                std::filesystem::remove(*destination, error);
             }
+        } else {
+            ++tally.uncreated;
         }
         progress(static_cast<int>(index) + 1);
     }

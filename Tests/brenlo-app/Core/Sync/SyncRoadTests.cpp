@@ -47,22 +47,32 @@ std::string pictureDigest(const fs::path& file) {
                                  "-f", "streamhash", "-hash", "md5", "-"});
 }
 
-/// The first `count` samples of a file's first audio stream, as ffmpeg decodes them.
-std::vector<std::int16_t> firstSamples(const fs::path& file, int count) {
+/// Every sample of a file's first audio stream, as ffmpeg decodes them.
+std::vector<std::int16_t> allSamples(const fs::path& file) {
     TestSupport::TemporaryFolder scratch;
     const auto raw = scratch / "audio.raw";
     TestSupport::runTool(TestSupport::testFFmpeg(),
                          {"-v", "error", "-i", file.string(), "-map", "0:a:0", "-f", "s16le", "-ac",
-                          "1", "-frames:a", "1", "-y", raw.string()});
+                          "1", "-y", raw.string()});
     const auto bytes = TestSupport::readFile(raw);
     std::vector<std::int16_t> samples;
-    for (std::size_t at = 0; at + 1 < bytes.size() && samples.size() < std::size_t(count);
-         at += 2) {
+    for (std::size_t at = 0; at + 1 < bytes.size(); at += 2) {
         samples.push_back(
             static_cast<std::int16_t>(static_cast<std::uint8_t>(bytes[at]) |
                                       (static_cast<std::uint8_t>(bytes[at + 1]) << 8)));
     }
     return samples;
+}
+
+/// The first position in [from, to) whose sample is not `level`; `to` when none.
+std::size_t firstOtherThan(const std::vector<std::int16_t>& samples, std::int16_t level,
+                           std::size_t from, std::size_t to) {
+    for (std::size_t at = from; at < to && at < samples.size(); ++at) {
+        if (samples[at] != level) {
+            return at;
+        }
+    }
+    return to;
 }
 
 TEST(SyncRoad, ScansExportsAndMuxesADayOfRealMedia) {
@@ -76,10 +86,14 @@ TEST(SyncRoad, ScansExportsAndMuxesADayOfRealMedia) {
     TestSupport::makeClip(day / "A001C001.mov", clip);
     clip.timecode = "10:00:10:00";
     TestSupport::makeClip(day / "A001C002.mov", clip);
-    // The first sound starts 1.5 s before A001C001; the second 0.25 s before
-    // A001C002. Each is marked from the moment its clip starts.
-    writeSound(day / "Sound" / "T001.WAV", 36000 - 1.5, 1.5, 6);
+    clip.timecode = "10:00:20:00";
+    TestSupport::makeClip(day / "A001C003.mov", clip);
+    // The first sound starts 1.5 s before A001C001 and ends 1 s into it; the
+    // second starts 0.25 s before A001C002 and outlasts it; the third starts
+    // 0.5 s after A001C003. Each is marked from the moment its clip starts.
+    writeSound(day / "Sound" / "T001.WAV", 36000 - 1.5, 1.5, 2.5);
     writeSound(day / "Sound" / "T002.WAV", 36010 - 0.25, 0.25, 6);
+    writeSound(day / "Sound" / "T003.WAV", 36020.5, 0, 6);
 
     FakePlatformServices platform;
     BackgroundTasks tasks;
@@ -92,13 +106,13 @@ TEST(SyncRoad, ScansExportsAndMuxesADayOfRealMedia) {
                                 60000));
     ASSERT_TRUE(viewModel.results());
     const auto& results = *viewModel.results();
-    ASSERT_EQ(results.groups.size(), 2u);
-    EXPECT_EQ(results.groupedBadge, "2 clips · 2 synced · 0 audio unmatched");
+    ASSERT_EQ(results.groups.size(), 3u);
+    EXPECT_EQ(results.groupedBadge, "3 clips · 3 synced · 0 audio unmatched");
     ASSERT_TRUE(results.groups[0].best);
     EXPECT_EQ(results.groups[0].timecode, "10:00:00:00");
     EXPECT_EQ(results.groups[0].best->soundName, "T001.WAV");
     EXPECT_EQ(results.groups[0].best->metaLine, "+1.50s · sc 12A · tk 3 · Boom");
-    EXPECT_EQ(results.groups[0].best->coverage, "100%");
+    EXPECT_EQ(results.groups[0].best->coverage, "50%");
     ASSERT_TRUE(results.groups[1].best);
     EXPECT_EQ(results.groups[1].best->soundName, "T002.WAV");
 
@@ -117,24 +131,38 @@ TEST(SyncRoad, ScansExportsAndMuxesADayOfRealMedia) {
     viewModel.chooseOutput();
     viewModel.mux();
     ASSERT_TRUE(QTest::qWaitFor([&] { return viewModel.muxStatus().has_value(); }, 60000));
-    EXPECT_EQ(viewModel.muxStatus(), (StatusLine{"Created 2 of 2 synced clips in Synced.", true}));
-    for (const char* name : {"A001C001", "A001C002"}) {
+    EXPECT_EQ(viewModel.muxStatus(), (StatusLine{"Created 3 of 3 synced clips in Synced.", true}));
+    // Each clip keeps its whole picture (2 s, 96000 samples of sound), with
+    // its sound where it lies under the picture and silence elsewhere.
+    struct Expected {
+        const char* name;
+        std::size_t markFrom;
+        std::size_t markTo;
+    };
+    const Expected expected[]{
+        {"A001C001", 0, 48000},     // ends 1 s in
+        {"A001C002", 0, 96000},     // whole
+        {"A001C003", 24000, 96000}, // starts 0.5 s in
+    };
+    for (const auto& [name, markFrom, markTo] : expected) {
         const auto synced = out / (std::string(name) + "_synced.mov");
-        const auto streams = TestSupport::probeEntries(synced, "stream=codec_type,codec_name");
-        ASSERT_GE(streams.size(), 4u) << name;
-        EXPECT_EQ(std::vector<std::string>(streams.begin(), streams.begin() + 4),
+        const auto streams =
+            TestSupport::probeEntries(synced, "stream=codec_type,codec_name,duration");
+        ASSERT_GE(streams.size(), 6u) << name;
+        EXPECT_EQ(std::vector<std::string>(streams.begin(), streams.begin() + 6),
                   (std::vector<std::string>{"codec_name=mpeg4", "codec_type=video",
-                                            "codec_name=pcm_s16le", "codec_type=audio"}))
+                                            "duration=2.000000", "codec_name=pcm_s16le",
+                                            "codec_type=audio", "duration=2.000000"}))
             << name;
         EXPECT_EQ(pictureDigest(synced), pictureDigest(day / (std::string(name) + ".mov")))
             << name << ": the picture is copied, not encoded again";
-        // The sound under the first frame is the marked moment, not the
-        // silence before it.
-        const auto samples = firstSamples(synced, 64);
-        ASSERT_EQ(samples.size(), 64u) << name;
-        for (const auto sample : samples) {
-            ASSERT_EQ(sample, markLevel) << name;
-        }
+        const auto samples = allSamples(synced);
+        ASSERT_EQ(samples.size(), 96000u) << name;
+        EXPECT_EQ(firstOtherThan(samples, 0, 0, markFrom), markFrom) << name << ": silence first";
+        EXPECT_EQ(firstOtherThan(samples, markLevel, markFrom, markTo), markTo)
+            << name << ": the sound under the picture";
+        EXPECT_EQ(firstOtherThan(samples, 0, markTo, samples.size()), samples.size())
+            << name << ": silence after the sound";
     }
     EXPECT_TRUE(tasks.finishAll(10s));
 }

@@ -96,6 +96,31 @@ TEST(SyncTexts, CountsOfTakesClipsAndButtons) {
     EXPECT_EQ(texts.unmatched.back(), "U19.WAV");
 }
 
+TEST(SyncTexts, AMuxStatusSaysWhyAClipIsMissing) {
+    struct Case {
+        SyncedClipMux::Tally tally;
+        StatusLine status;
+    };
+    const Case cases[]{
+        {{3, 3}, {"Created 3 of 3 synced clips in Synced.", true}},
+        {{1, 1}, {"Created 1 of 1 synced clip in Synced.", true}},
+        {{0, 0}, {"Created 0 of 0 synced clips in Synced.", true}},
+        {{2, 3, 1, 0, 0},
+         {"Created 2 of 3 synced clips in Synced. 1 clip not made: its sound file holds no "
+          "samples.",
+          false}},
+        {{0, 5, 2, 2, 1},
+         {"Created 0 of 5 synced clips in Synced. 2 clips not made: their sound files hold no "
+          "samples. ffmpeg failed on 2 clips. 1 clip could not be created in Synced.",
+          false}},
+        {{1, 2, 0, 1, 0},
+         {"Created 1 of 2 synced clips in Synced. ffmpeg failed on 1 clip.", false}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(SyncText::muxStatus(c.tally, "Synced"), c.status);
+    }
+}
+
 TEST(SyncTexts, GroupLines) {
     auto matched = groupOf(2);
     matched.audio[0].audioOffset = 1.5;

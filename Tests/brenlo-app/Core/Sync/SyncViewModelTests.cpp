@@ -166,7 +166,10 @@ TEST_F(SyncViewModelTest, MuxesEveryClipWithItsSoundFromTheOffset) {
                                                 "copy",
                                                 "-c:a",
                                                 "pcm_s16le",
-                                                "-shortest",
+                                                "-af",
+                                                "apad",
+                                                "-t",
+                                                "10.0",
                                                 (out / "A001C003_synced.mov").string()};
         EXPECT_EQ(runner.requests[0].arguments, expected) << offset;
         EXPECT_EQ(runner.requests[0].standardError.kind(), DITKit::ProcessOutput::Kind::discard);
@@ -180,7 +183,7 @@ TEST_F(SyncViewModelTest, MuxesEveryClipWithItsSoundFromTheOffset) {
     }
 }
 
-TEST_F(SyncViewModelTest, MuxesOnlyClipsWhoseSoundStartedFirst) {
+TEST_F(SyncViewModelTest, MuxesEveryMatchedClip) {
     struct Case {
         const char* what;
         std::vector<SyncGroup> groups;
@@ -188,19 +191,19 @@ TEST_F(SyncViewModelTest, MuxesOnlyClipsWhoseSoundStartedFirst) {
         StatusLine status;
     };
     const Case cases[]{
-        {"none kept",
+        {"a sound that started later",
          {group("A.mov", std::nullopt), group("B.mov", -2.0)},
-         {},
-         {"Created 0 of 0 synced clips in out.", true}},
-        {"one kept",
+         {"B_synced.mov"},
+         {"Created 1 of 1 synced clip in out.", true}},
+        {"an offset that is no number is left out",
          {group("A.mov", std::nullopt), group("B.mov", -0.5), group("C.mov", std::nan("")),
           group("D.mov", 0.0)},
-         {"D_synced.mov"},
-         {"Created 1 of 1 synced clip in out.", true}},
-        {"3 matched, 1 negative",
-         {group("A.mov", 3.0), group("B.mov", -1.0), group("C.mov", 0.25)},
-         {"A_synced.mov", "C_synced.mov"},
+         {"B_synced.mov", "D_synced.mov"},
          {"Created 2 of 2 synced clips in out.", true}},
+        {"3 matched, 1 later",
+         {group("A.mov", 3.0), group("B.mov", -1.0), group("C.mov", 0.25)},
+         {"A_synced.mov", "B_synced.mov", "C_synced.mov"},
+         {"Created 3 of 3 synced clips in out.", true}},
     };
     for (const auto& c : cases) {
         TestSupport::TemporaryFolder parent;
@@ -222,16 +225,19 @@ TEST_F(SyncViewModelTest, MuxesOnlyClipsWhoseSoundStartedFirst) {
 }
 
 TEST_F(SyncViewModelTest, AFailingClipCountsAsNotWritten) {
-    scanResult.groups = {group("A.mov", 1.0), group("B.mov", 2.0)};
+    scanResult.groups = {group("A.mov", 1.0), group("B.mov", 2.0), group("C.mov", 1.0)};
+    scanResult.groups[2].audio[0].clip.duration = 0;
     runner.status = 1;
     SyncViewModel viewModel(AppContext{platform, tasks}, engine());
     scanned(viewModel, root / "Day 3");
     muxed(viewModel, root.path());
+    const auto folder = QString::fromStdString(root.path().filename());
     EXPECT_EQ(viewModel.muxStatus(),
-              (StatusLine{"Created 0 of 2 synced clips in " +
-                              QString::fromStdString(root.path().filename()) + ".",
+              (StatusLine{"Created 0 of 3 synced clips in " + folder +
+                              ". 1 clip not made: its sound file holds no samples. ffmpeg failed "
+                              "on 2 clips.",
                           false}));
-    EXPECT_EQ(viewModel.muxDone(), 2);
+    EXPECT_EQ(viewModel.muxDone(), 3);
 }
 
 TEST_F(SyncViewModelTest, MuxWaitsForAResultAFolderAndFfmpeg) {

@@ -13,12 +13,49 @@ using DITKit::ProcessRequest;
 using DITKit::ProcessResult;
 using DITKit::SyncGroup;
 
-SyncGroup matched(const std::string& clip) {
+SyncGroup matched(const std::string& clip, double offset = 1.0, double soundSeconds = 60) {
     SyncGroup group{
         {fs::path("/day") / clip, 36000, 10, DITKit::FrameRate::fps25, std::nullopt, 1920, 1080},
         {}};
-    group.audio.push_back({{"/day/T1.WAV", 35990, 60, 48000, {}, {}, {}, {}, {}}, 1.0, 1.0});
+    group.audio.push_back(
+        {{"/day/T1.WAV", 36000 - offset, soundSeconds, 48000, {}, {}, {}, {}, {}}, offset, 1.0});
     return group;
+}
+
+TEST(SyncedClipMux, KeepsTheWholePictureAndPlacesTheSoundUnderIt) {
+    const auto common = [](std::vector<std::string> sound) {
+        std::vector<std::string> arguments{"-y", "-v", "error", "-i", "/day/A.mov"};
+        arguments.insert(arguments.end(), sound.begin(), sound.end());
+        return arguments;
+    };
+    const auto tail = [](const std::string& filter) {
+        return std::vector<std::string>{"-map", "0:v",  "-map",      "1:a", "-c:v",
+                                        "copy", "-c:a", "pcm_s16le", "-af", filter,
+                                        "-t",   "10.0", "/out/A.mov"};
+    };
+    const auto join = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    struct Case {
+        const char* what;
+        double offset;
+        std::vector<std::string> arguments;
+    };
+    const Case cases[]{
+        {"sound first: read from under the first frame", 1.5,
+         join(common({"-ss", "1.5", "-i", "/day/T1.WAV"}), tail("apad"))},
+        {"together", 0, join(common({"-ss", "0.0", "-i", "/day/T1.WAV"}), tail("apad"))},
+        {"sound 0.5 s later: 24000 samples of silence first", -0.5,
+         join(common({"-i", "/day/T1.WAV"}), tail("adelay=delays=24000S:all=1,apad"))},
+        {"to the sample", -1.0 / 48000 * 7,
+         join(common({"-i", "/day/T1.WAV"}), tail("adelay=delays=7S:all=1,apad"))},
+    };
+    for (const auto& c : cases) {
+        const auto group = matched("A.mov", c.offset);
+        EXPECT_EQ(SyncedClipMux::arguments(group.video, *group.best(), "/out/A.mov"), c.arguments)
+            << c.what;
+    }
 }
 
 TEST(SyncedClipMux, OffsetsInFixedNotationThatReadBack) {
@@ -49,46 +86,54 @@ TEST(SyncedClipMux, EachDestinationIsClaimedOnce) {
     EXPECT_FALSE(SyncedClipMux::claimDestination(out / "missing", "/day/A001C003.mov"));
 }
 
-TEST(SyncedClipMux, AFailedClipLeavesOnlyWhatFfmpegWrote) {
+TEST(SyncedClipMux, AFailedClipLeavesNoFileAndSaysWhy) {
     TestSupport::TemporaryFolder out;
     // A: ffmpeg fails before writing; B: it cannot be started; C: it fails
-    // half way; D: it succeeds.
-    const auto runner = [](const ProcessRequest& request) {
+    // half way; D: it succeeds; E: its sound file holds no samples; F: a
+    // sound that started later.
+    std::vector<std::string> started;
+    const auto runner = [&started](const ProcessRequest& request) {
         const fs::path destination = request.arguments.back();
         ProcessResult result;
         const auto name = destination.filename().string();
+        started.push_back(name);
         if (name.starts_with("B")) {
             throw std::runtime_error("cannot start");
         }
-        if (name.starts_with("C") || name.starts_with("D")) {
+        if (name.starts_with("C") || name.starts_with("D") || name.starts_with("F")) {
             TestSupport::writeFile(destination, "some frames");
         }
-        result.status = name.starts_with("D") ? 0 : 1;
+        result.status = name.starts_with("D") || name.starts_with("F") ? 0 : 1;
         return result;
     };
     std::vector<int> progress;
     const auto tally = SyncedClipMux::run(
-        {matched("A.mov"), matched("B.mov"), matched("C.mov"), matched("D.mov")}, out.path(),
-        "/usr/bin/ffmpeg", [&](int done) { progress.push_back(done); }, runner,
+        {matched("A.mov"), matched("B.mov"), matched("C.mov"), matched("D.mov"),
+         matched("E.mov", 1.0, 0), matched("F.mov", -2.0)},
+        out.path(), "/usr/bin/ffmpeg", [&](int done) { progress.push_back(done); }, runner,
         [] { return false; });
-    EXPECT_EQ(tally, (SyncedClipMux::Tally{1, 4}));
-    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4}));
-    EXPECT_FALSE(fs::exists(out / "A_synced.mov"));
-    EXPECT_FALSE(fs::exists(out / "B_synced.mov"));
-    EXPECT_EQ(TestSupport::readFile(out / "C_synced.mov"), "some frames");
+    EXPECT_EQ(tally, (SyncedClipMux::Tally{2, 6, 1, 3, 0}));
+    EXPECT_EQ(progress, (std::vector<int>{1, 2, 3, 4, 5, 6}));
+    EXPECT_EQ(started, (std::vector<std::string>{"A_synced.mov", "B_synced.mov", "C_synced.mov",
+                                                 "D_synced.mov", "F_synced.mov"}))
+        << "no ffmpeg for a sound without samples";
+    for (const char* gone : {"A_synced.mov", "B_synced.mov", "C_synced.mov", "E_synced.mov"}) {
+        EXPECT_FALSE(fs::exists(out / gone)) << gone;
+    }
     EXPECT_EQ(TestSupport::readFile(out / "D_synced.mov"), "some frames");
+    EXPECT_EQ(TestSupport::readFile(out / "F_synced.mov"), "some frames");
 
     // No folder to write into: nothing starts, each clip counts as failed.
-    int started = 0;
+    int attempts = 0;
     const auto none = SyncedClipMux::run(
         {matched("A.mov")}, out / "missing", "/usr/bin/ffmpeg", [](int) {},
         [&](const ProcessRequest&) {
-            ++started;
+            ++attempts;
             return ProcessResult{};
         },
         [] { return false; });
-    EXPECT_EQ(none, (SyncedClipMux::Tally{0, 1}));
-    EXPECT_EQ(started, 0);
+    EXPECT_EQ(none, (SyncedClipMux::Tally{0, 1, 0, 0, 1}));
+    EXPECT_EQ(attempts, 0);
 }
 
 } // namespace

@@ -263,7 +263,8 @@ TEST_F(SyncScreenTest, MuxingShowsItsProgressThenTheStatusAndReveal) {
     EXPECT_FALSE(shown("muxSpinner"));
     EXPECT_FALSE(shown("muxProgress"));
     const auto folder = QString::fromStdString(root.path().filename());
-    EXPECT_EQ(text("muxStatus"), "Created 1 of 1 synced clip in " + folder + ".");
+    EXPECT_EQ(text("muxStatus"), "Created 2 of 2 synced clips in " + folder + ".")
+        << "a sound that started after the picture is muxed too";
     EXPECT_TRUE(hasColor(part<QLabel>("muxStatus"), ColorRole::green));
     EXPECT_TRUE(shown("revealButton"));
     QTest::mouseClick(button("revealButton"), Qt::LeftButton);
