@@ -1,6 +1,6 @@
 // The sound-file reader: any bytes either read as a sound file with sane
-// figures or are refused as no RIFF/WAVE file; the iXML scan ends on any
-// text and gives only trimmed, non-empty values.
+// figures (a length the file can hold) or are refused as no RIFF/WAVE file;
+// the iXML scan ends on any text and gives only trimmed, non-empty values.
 #include "DITKit/Support/Unicode.h"
 #include "DITKit/Sync/BWFReader.h"
 #include "MemoryFile.h"
@@ -34,6 +34,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(clip.sampleRate >= 0 && clip.sampleRate <= 4294967295.0);
         check(std::isfinite(clip.startSeconds) && clip.startSeconds >= 0);
         check(std::isfinite(clip.duration) && clip.duration >= 0);
+        // Never longer than the file could hold, whatever its header declares.
+        check(clip.duration * clip.sampleRate <= static_cast<double>(size) + 1);
+        check(clip.channels >= 0 && clip.channels <= 65535);
         for (const auto* value : {&clip.scene, &clip.take, &clip.tape, &clip.note}) {
             checkValue(*value);
             check(!*value || DITKit::isValidUTF8(**value));
