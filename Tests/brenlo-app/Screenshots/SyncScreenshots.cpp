@@ -1,6 +1,6 @@
 // The Sync mode in the states worth looking at: the setup with a folder
-// chosen, a failed scan, the results of a day with statuses, and a mux in
-// progress.
+// chosen, a failed scan, a folder without clips, the results of a day with
+// statuses, and a mux in progress.
 #include "ScreenshotStates.h"
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Widgets/Sync/SyncScreen.h"
@@ -117,6 +117,10 @@ QWidget* failed(ScreenshotContext& context) {
     return scannedScreen(context, scripted(std::nullopt));
 }
 
+QWidget* nothingFound(ScreenshotContext& context) {
+    return scannedScreen(context, scripted(DITKit::SyncResult{}));
+}
+
 QWidget* results(ScreenshotContext& context) {
     auto* screen = scannedScreen(context, scripted(dayThree(), false));
     // Both status lines: a report written to a folder that takes it, an
@@ -146,6 +150,7 @@ std::vector<ScreenshotState> syncScreenshotStates() {
     return {
         {"sync-setup", {960, 560}, setup},
         {"sync-scan-failed", {960, 560}, failed},
+        {"sync-nothing-found", {960, 1100}, nothingFound},
         {"sync-results", {960, 1500}, results},
         {"sync-muxing", {960, 1500}, muxing},
     };
