@@ -10,6 +10,7 @@
 #include "brenlo-app/Core/ReportFiles.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace brenlo_app {
 namespace {
@@ -203,8 +204,8 @@ void OffloadViewModel::beginRun(Stage stage) {
     formatNote_.reset();
     reportStatus_.reset();
     eraseCheck_.reset();
-    ++runNumber_;
-    ++eraseCheckNumber_;
+    offloadRun_.begin();
+    eraseCheckRun_.begin();
     stage_ = stage;
     emit changed();
 }
@@ -230,7 +231,7 @@ void OffloadViewModel::chooseSource() {
 void OffloadViewModel::scanCard(const std::filesystem::path& folder) {
     scan_.reset();
     stage_ = Stage::scanning;
-    const auto number = ++scanNumber_;
+    const auto run = scanRun_.begin();
     emit changed();
 
     context_.tasks.run(
@@ -242,9 +243,9 @@ void OffloadViewModel::scanCard(const std::filesystem::path& folder) {
                 return std::nullopt;
             }
         },
-        [this, number](std::optional<DITKit::SourceScanner::ScanResult> scan) {
+        [this, run](std::optional<DITKit::SourceScanner::ScanResult> scan) {
             // A later choice's scan describes the card now shown.
-            if (number != scanNumber_) {
+            if (!scanRun_.isCurrent(run)) {
                 return;
             }
             scan_ = std::move(scan);
@@ -349,8 +350,8 @@ void OffloadViewModel::saveReport() {
         context_, this,
         [result = *result_] { return DITKit::Report::offload(result, std::nullopt, std::nullopt); },
         *folder,
-        [this, run = runNumber_](const StatusLine& status) {
-            if (run == runNumber_) {
+        [this, run = offloadRun_.token()](const StatusLine& status) {
+            if (offloadRun_.isCurrent(run)) {
                 reportStatus_ = status;
                 emit changed();
             }
@@ -363,7 +364,7 @@ void OffloadViewModel::checkErase() {
         return;
     }
     eraseCheck_.reset();
-    const auto number = ++eraseCheckNumber_;
+    const auto run = eraseCheckRun_.begin();
     emit changed();
 
     context_.tasks.run(
@@ -376,8 +377,8 @@ void OffloadViewModel::checkErase() {
                 return {{}, QString::fromStdString(error.what())};
             }
         },
-        [this, number](const EraseCheck& check) {
-            if (number != eraseCheckNumber_) {
+        [this, run](const EraseCheck& check) {
+            if (!eraseCheckRun_.isCurrent(run)) {
                 return;
             }
             eraseCheck_ = check;
@@ -416,9 +417,9 @@ void OffloadViewModel::formatCard() {
                 return {{"✗ " + QString::fromStdString(error.what()), false}, std::nullopt};
             }
         },
-        [this, run = runNumber_](const Erased& erased) {
+        [this, run = offloadRun_.token()](const Erased& erased) {
             isFormatting_ = false;
-            if (run == runNumber_) {
+            if (offloadRun_.isCurrent(run)) {
                 formatStatus_ = erased.status;
                 formatNote_ = erased.note;
             }

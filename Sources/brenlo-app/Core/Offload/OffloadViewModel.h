@@ -6,6 +6,7 @@
 #include "DITKit/Offload/SourceScanner.h"
 #include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/CancellationFlag.h"
+#include "brenlo-app/Core/CurrentRun.h"
 #include "brenlo-app/Core/Offload/OffloadDisplay.h"
 #include "brenlo-app/Core/Offload/OffloadEvent.h"
 #include "brenlo-app/Core/StatusLine.h"
@@ -13,7 +14,6 @@
 #include <QObject>
 #include <QString>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -180,12 +180,12 @@ private:
     std::optional<EraseCheck> eraseCheck_;
     std::shared_ptr<CancellationFlag> cancelFlag_ = std::make_shared<CancellationFlag>();
     /// Only the latest card choice's scan is shown.
-    std::uint64_t scanNumber_ = 0;
-    /// Counts runs (each start and reset begins one), so that a report or
-    /// erase that ends later puts its status line on the run it belongs to.
-    std::uint64_t runNumber_ = 0;
-    /// Counts erase checks (and runs), so that only the latest check's answer is shown.
-    std::uint64_t eraseCheckNumber_ = 0;
+    CurrentRun scanRun_;
+    /// Each start and reset begins a run, so that a report or erase that
+    /// ends later puts its status line on the run it belongs to.
+    CurrentRun offloadRun_;
+    /// Each check (and each run) begins one: only the latest check's answer is shown.
+    CurrentRun eraseCheckRun_;
 };
 
 } // namespace brenlo_app

@@ -5,6 +5,7 @@
 #include "brenlo-app/Core/Recover/RecoverTexts.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <variant>
 
 namespace brenlo_app {
@@ -199,8 +200,8 @@ void RecoverViewModel::reset() {
     carveOutcomes_.clear();
     carveStage_ = CarveStage::idle;
     carveError_.reset();
-    ++folderScan_;
-    ++imageScan_;
+    folderScan_.begin();
+    imageScan_.begin();
     emit changed();
 }
 
@@ -252,7 +253,7 @@ void RecoverViewModel::chooseImage() {
     carveFindings_.clear();
     carveOutcomes_.clear();
     carveError_.reset();
-    ++imageScan_;
+    imageScan_.begin();
     emit changed();
 }
 
@@ -263,12 +264,12 @@ void RecoverViewModel::runScan() {
     stage_ = Stage::scanning;
     scan_.reset();
     outcomes_.clear();
-    const auto number = ++folderScan_;
+    const auto run = folderScan_.begin();
     emit changed();
     context_.tasks.run(
         this, [folder = *cardDir_, scan = engine_.scan] { return scan(folder); },
-        [this, number](DITKit::RecoveryScan result) {
-            if (number != folderScan_) {
+        [this, run](DITKit::RecoveryScan result) {
+            if (!folderScan_.isCurrent(run)) {
                 return;
             }
             reference_ = automaticReference(result);
@@ -327,7 +328,7 @@ void RecoverViewModel::scanImage() {
     carveOutcomes_.clear();
     carveProgress_ = 0;
     carveError_.reset();
-    const auto number = ++imageScan_;
+    const auto run = imageScan_.begin();
     emit changed();
     context_.tasks.stream<ImageScanEvent>(
         this,
@@ -340,9 +341,9 @@ void RecoverViewModel::scanImage() {
                 send.send(ImageScanFailure{error.what()});
             }
         },
-        [this, number](ImageScanEvent event) {
+        [this, run](ImageScanEvent event) {
             // Only the latest scan of the image now chosen, while it runs.
-            if (number != imageScan_ || carveStage_ != CarveStage::scanning) {
+            if (!imageScan_.isCurrent(run) || carveStage_ != CarveStage::scanning) {
                 return;
             }
             if (const auto* fraction = std::get_if<double>(&event)) {

@@ -5,12 +5,12 @@
 #include "DITKit/Recovery/ClipReport.h"
 #include "DITKit/Recovery/RepairOutcome.h"
 #include "brenlo-app/Core/AppContext.h"
+#include "brenlo-app/Core/CurrentRun.h"
 #include "brenlo-app/Core/Recover/RecoverDisplay.h"
 
 #include <QObject>
 #include <QString>
 
-#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -145,11 +145,11 @@ private:
     double carveProgress_ = 0;
     std::optional<QString> carveError_;
     std::optional<QString> outputRefusal_;
-    /// Each folder scan and each image scan has a number; a result is taken
-    /// only from the latest one, so a scan of an earlier folder or image
-    /// never lands on the one now chosen.
-    std::uint64_t folderScan_ = 0;
-    std::uint64_t imageScan_ = 0;
+    /// A result is taken only from the latest folder scan and image scan,
+    /// so a scan of an earlier folder or image never lands on the one now
+    /// chosen.
+    CurrentRun folderScan_;
+    CurrentRun imageScan_;
 };
 
 } // namespace brenlo_app

@@ -158,7 +158,7 @@ void TranscodeViewModel::reset() {
     cancelled_ = false;
     currentIndex_ = 0;
     reportStatus_.reset();
-    ++runNumber_;
+    batchRun_.begin();
     emit changed();
 }
 
@@ -228,7 +228,7 @@ void TranscodeViewModel::start() {
     currentIndex_ = 0;
     progress_.reset();
     stage_ = Stage::running;
-    ++runNumber_;
+    batchRun_.begin();
     emit changed();
 
     // Built now: later changes of the settings do not reach the running batch.
@@ -302,8 +302,8 @@ void TranscodeViewModel::saveReport() {
 
     saveReportInBackground(
         context_, this, [report = std::move(report)] { return report; }, *folder,
-        [this, run = runNumber_](const StatusLine& status) {
-            if (run == runNumber_) {
+        [this, run = batchRun_.token()](const StatusLine& status) {
+            if (batchRun_.isCurrent(run)) {
                 reportStatus_ = status;
                 emit changed();
             }

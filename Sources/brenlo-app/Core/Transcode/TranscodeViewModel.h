@@ -5,6 +5,7 @@
 #include "DITKit/Transcode/TranscodeRequest.h"
 #include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/CancellationFlag.h"
+#include "brenlo-app/Core/CurrentRun.h"
 #include "brenlo-app/Core/ReportFiles.h"
 #include "brenlo-app/Core/StatusLine.h"
 #include "brenlo-app/Core/Transcode/TranscodeBatch.h"
@@ -168,9 +169,9 @@ private:
     std::optional<StatusLine> reportStatus_;
     bool ffmpegAvailable_;
     std::shared_ptr<CancellationFlag> cancelFlag_ = std::make_shared<CancellationFlag>();
-    /// Counts runs (each start and reset begins one), so that a report that
-    /// ends later puts its status line on the run it belongs to.
-    std::uint64_t runNumber_ = 0;
+    /// Each start and reset begins a run, so that a report that ends later
+    /// puts its status line on the run it belongs to.
+    CurrentRun batchRun_;
 };
 
 } // namespace brenlo_app

@@ -30,7 +30,7 @@ std::filesystem::path normalised(const std::filesystem::path& path) {
 struct RewriteOutcome {
     bool written = false;
     DITKit::Transcript transcript;
-    std::uint64_t transcriptNumber = 0;
+    CurrentRun::Token shownTranscript;
 };
 
 } // namespace
@@ -42,7 +42,7 @@ struct TranscriptViewModel::Rewrites {
     struct Save {
         DITKit::Transcript transcript;
         std::filesystem::path document;
-        std::uint64_t transcriptNumber = 0;
+        CurrentRun::Token shownTranscript;
     };
 
     /// Queues a save; true when no task is writing, so the caller starts one.
@@ -220,7 +220,7 @@ void TranscriptViewModel::reset() {
     errorMessage_.reset();
     corrections_ = {};
     renameStatus_.reset();
-    ++transcriptNumber_;
+    shownTranscript_.begin();
     emit linesReplaced();
     emit changed();
 }
@@ -232,7 +232,7 @@ void TranscriptViewModel::chooseInput() {
     }
     input_ = *clip;
     stage_ = Stage::probing;
-    const auto number = ++probeNumber_;
+    const auto run = probeRun_.begin();
     emit changed();
 
     context_.tasks.run(
@@ -244,9 +244,9 @@ void TranscriptViewModel::chooseInput() {
                 return std::nullopt;
             }
         },
-        [this, number](const std::optional<DITKit::AudioExtractor::ClipInfo>& info) {
+        [this, run](const std::optional<DITKit::AudioExtractor::ClipInfo>& info) {
             // A slow probe of an earlier clip must not describe the one chosen since.
-            if (number != probeNumber_) {
+            if (!probeRun_.isCurrent(run)) {
                 return;
             }
             channelCount_ = info ? info->totalAudioChannels() : 0;
@@ -403,7 +403,7 @@ void TranscriptViewModel::receive(TranscriptUIEvent event) {
                        corrections_ = TranscriptCorrections::of(finished.transcript);
                        transcript_ = std::move(finished.transcript);
                        docxURL_ = std::move(finished.document);
-                       ++transcriptNumber_;
+                       shownTranscript_.begin();
                        stage_ = Stage::finished;
                        replaced = true;
                    },
@@ -488,7 +488,8 @@ void TranscriptViewModel::applyEdits() {
     renameStatus_.reset();
     ++pendingRewrites_;
     emit changed();
-    if (rewrites_->push({corrections_.applied(*transcript_), *docxURL_, transcriptNumber_})) {
+    if (rewrites_->push(
+            {corrections_.applied(*transcript_), *docxURL_, shownTranscript_.token()})) {
         startRewriting();
     }
 }
@@ -505,14 +506,14 @@ void TranscriptViewModel::startRewriting() {
                 } catch (const std::exception&) {
                     written = false;
                 }
-                send.send({written, std::move(save->transcript), save->transcriptNumber});
+                send.send({written, std::move(save->transcript), save->shownTranscript});
             }
         },
         [this](RewriteOutcome outcome) {
             --pendingRewrites_;
             // A save that ends after "New Transcript" or a newer run belongs to
             // a transcript no longer shown.
-            if (outcome.transcriptNumber == transcriptNumber_) {
+            if (shownTranscript_.isCurrent(outcome.shownTranscript)) {
                 transcript_ = std::move(outcome.transcript);
                 if (pendingRewrites_ == 0) {
                     renameStatus_ = outcome.written

@@ -7,6 +7,7 @@
 #include "DITKit/Transcribe/Transcript.h"
 #include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/CancellationFlag.h"
+#include "brenlo-app/Core/CurrentRun.h"
 #include "brenlo-app/Core/StatusLine.h"
 #include "brenlo-app/Core/Transcript/ModelDownload.h"
 #include "brenlo-app/Core/Transcript/TranscriptCorrections.h"
@@ -287,10 +288,10 @@ private:
     std::optional<StatusLine> renameStatus_;
     std::shared_ptr<CancellationFlag> cancelFlag_ = std::make_shared<CancellationFlag>();
     /// Only the latest chosen clip's probe is applied.
-    std::uint64_t probeNumber_ = 0;
-    /// Counts the transcripts shown (each finished run and reset begins
-    /// one), so a re-save that ends later applies only to its own.
-    std::uint64_t transcriptNumber_ = 0;
+    CurrentRun probeRun_;
+    /// Each transcript shown (each finished run and reset) begins a run, so
+    /// a re-save that ends later applies only to its own.
+    CurrentRun shownTranscript_;
     /// The re-saves asked for and not yet taken in.
     std::shared_ptr<Rewrites> rewrites_;
     std::size_t pendingRewrites_ = 0;
