@@ -25,4 +25,8 @@ std::vector<std::filesystem::path> PlatformServices::chooseFiles(const QString& 
     return choose({ChooserRequest::Pick::files, message, {}});
 }
 
+std::optional<std::filesystem::path> PlatformServices::selectFolder(const QString& message) {
+    return chooseFolder(message, "Select");
+}
+
 } // namespace brenlo_app

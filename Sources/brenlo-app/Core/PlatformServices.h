@@ -66,6 +66,8 @@ public:
                                                       const QString& prompt = {});
     std::optional<std::filesystem::path> chooseFile(const QString& message);
     std::vector<std::filesystem::path> chooseFiles(const QString& message);
+    /// The folder chooser whose accept button reads "Select".
+    std::optional<std::filesystem::path> selectFolder(const QString& message);
 
 protected:
     PlatformServices() = default;

@@ -20,11 +20,6 @@ using DITKit::CardFormatter;
 /// The 4 MiB chunk of every read and write of the offload.
 constexpr std::size_t copyBufferSize = 4 * 1024 * 1024;
 
-std::optional<std::filesystem::path> chooseFolder(const AppContext& context,
-                                                  const QString& message) {
-    return context.platform.chooseFolder(message, "Select");
-}
-
 } // namespace
 
 DITKit::SourceScanner::ScanResult
@@ -219,7 +214,7 @@ void OffloadViewModel::reset() {
 }
 
 void OffloadViewModel::chooseSource() {
-    const auto folder = chooseFolder(context_, "Choose Camera Card / Source");
+    const auto folder = context_.platform.selectFolder("Choose Camera Card / Source");
     if (!folder) {
         return;
     }
@@ -255,7 +250,7 @@ void OffloadViewModel::scanCard(const std::filesystem::path& folder) {
 }
 
 void OffloadViewModel::addDestination() {
-    const auto folder = chooseFolder(context_, "Add Backup Drive");
+    const auto folder = context_.platform.selectFolder("Add Backup Drive");
     if (!folder ||
         std::find(destinations_.begin(), destinations_.end(), *folder) != destinations_.end()) {
         return;
@@ -339,7 +334,7 @@ void OffloadViewModel::saveReport() {
     if (!result_) {
         return;
     }
-    const auto folder = chooseFolder(context_, "Save Offload Report to…");
+    const auto folder = context_.platform.selectFolder("Save Offload Report to…");
     if (!folder) {
         return;
     }

@@ -64,6 +64,15 @@ DITKit::TranscodeRequest TranscodeViewModel::makeRequest(const std::filesystem::
     return {input, out, preset_, lut, scaleLongEdge_};
 }
 
+std::size_t TranscodeViewModel::longEdgeChoice() const {
+    const auto choice =
+        std::find_if(longEdgeChoices.begin(), longEdgeChoices.end(),
+                     [&](const LongEdgeChoice& each) { return each.pixels == scaleLongEdge_; });
+    return choice == longEdgeChoices.end()
+               ? 0
+               : static_cast<std::size_t>(choice - longEdgeChoices.begin());
+}
+
 std::optional<QString> TranscodeViewModel::commandPreview() const {
     if (inputs_.empty() || !outputDir_) {
         return std::nullopt;

@@ -14,7 +14,8 @@
 #include <QObject>
 #include <QString>
 
-#include <cstdint>
+#include <array>
+#include <cstddef>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -58,8 +59,17 @@ public:
         static TranscodeClip transcoder(std::function<bool()> isCancelled);
     };
 
-    /// The long-edge sizes the screen offers besides the source's own.
-    static constexpr int longEdgeChoices[]{3840, 1920, 1280};
+    /// One segment of the size picker: its text and the long edge it asks for.
+    struct LongEdgeChoice {
+        const char* text;
+        /// Absent: the source's own size.
+        std::optional<int> pixels;
+    };
+    /// The sizes the screen offers, in segment order.
+    static constexpr std::array<LongEdgeChoice, 4> longEdgeChoices{{{"Full (source)", std::nullopt},
+                                                                    {"UHD 3840", 3840},
+                                                                    {"HD 1920", 1920},
+                                                                    {"Proxy 1280", 1280}}};
 
     explicit TranscodeViewModel(AppContext context, QObject* parent = nullptr);
     TranscodeViewModel(AppContext context, Engine engine, QObject* parent = nullptr);
@@ -72,6 +82,9 @@ public:
     const std::optional<std::filesystem::path>& lutURL() const { return lutURL_; }
     bool applyLUT() const { return applyLUT_; }
     const std::optional<int>& scaleLongEdge() const { return scaleLongEdge_; }
+    /// The entry of `longEdgeChoices` that `scaleLongEdge` is; the source's
+    /// own for a size not offered.
+    std::size_t longEdgeChoice() const;
     /// The clip the latest progress belongs to.
     int currentIndex() const { return currentIndex_; }
     const std::optional<DITKit::TranscodeProgress>& progress() const { return progress_; }

@@ -17,7 +17,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <array>
 
 namespace brenlo_app {
 namespace {
@@ -50,9 +49,6 @@ QComboBox* presetPicker() {
     picker->setModel(model);
     return picker;
 }
-
-/// The size segments and the long edge each stands for (0: the source's own).
-constexpr std::array<int, 4> resolutionValues{0, 3840, 1920, 1280};
 
 } // namespace
 
@@ -123,7 +119,11 @@ TranscodeSetupPage::TranscodeSetupPage(TranscodeViewModel* viewModel, QWidget* p
     look->content()->addWidget(lutProblem_);
     auto* resolutionRow = new QHBoxLayout;
     resolutionRow->addWidget(plainLabel("Resolution", FontRole::body, ColorRole::primary));
-    resolution_ = new SegmentedControl({"Full (source)", "UHD 3840", "HD 1920", "Proxy 1280"});
+    QStringList sizes;
+    for (const auto& choice : TranscodeViewModel::longEdgeChoices) {
+        sizes << choice.text;
+    }
+    resolution_ = new SegmentedControl(sizes);
     resolution_->setObjectName("resolution");
     resolution_->setMaximumWidth(460);
     resolutionRow->addWidget(resolution_, 1);
@@ -155,8 +155,8 @@ TranscodeSetupPage::TranscodeSetupPage(TranscodeViewModel* viewModel, QWidget* p
     });
     connect(applyLUT_, &QCheckBox::toggled, viewModel_, &TranscodeViewModel::setApplyLUT);
     connect(resolution_, &SegmentedControl::currentIndexChanged, viewModel_, [this](int index) {
-        const int pixels = resolutionValues.at(static_cast<std::size_t>(index));
-        viewModel_->setScaleLongEdge(pixels == 0 ? std::nullopt : std::optional<int>(pixels));
+        viewModel_->setScaleLongEdge(
+            TranscodeViewModel::longEdgeChoices.at(static_cast<std::size_t>(index)).pixels);
     });
     connect(start_, &QPushButton::clicked, viewModel_, &TranscodeViewModel::start);
     connect(viewModel_, &TranscodeViewModel::changed, this, &TranscodeSetupPage::refresh);
@@ -186,11 +186,7 @@ void TranscodeSetupPage::refresh() {
     const auto problem = viewModel_->lutProblem();
     lutProblem_->setText(problem.value_or(QString()));
     lutProblem_->setVisible(problem.has_value());
-    const auto size = viewModel_->scaleLongEdge().value_or(0);
-    const auto segment = std::find(resolutionValues.begin(), resolutionValues.end(), size);
-    resolution_->setCurrentIndex(segment == resolutionValues.end()
-                                     ? 0
-                                     : static_cast<int>(segment - resolutionValues.begin()));
+    resolution_->setCurrentIndex(static_cast<int>(viewModel_->longEdgeChoice()));
 
     const auto preview = viewModel_->commandPreview();
     previewCard_->setVisible(preview.has_value());

@@ -375,6 +375,22 @@ TEST_F(TranscodeViewModelTest, PresetGroupsFollowTheMenuOrder) {
     EXPECT_EQ(groups[2].presets, std::vector<TranscodePreset>{TranscodePreset::h264Review});
 }
 
+TEST_F(TranscodeViewModelTest, TheSizePickerShowsTheChosenLongEdge) {
+    TranscodeViewModel viewModel(context(), script.engine());
+    const struct {
+        std::optional<int> pixels;
+        std::size_t choice;
+    } cases[] = {{std::nullopt, 0}, {3840, 1}, {1920, 2}, {1280, 3}, {2000, 0}};
+    for (const auto& each : cases) {
+        viewModel.setScaleLongEdge(each.pixels);
+        EXPECT_EQ(viewModel.longEdgeChoice(), each.choice) << each.pixels.value_or(0);
+        if (each.choice != 0) {
+            EXPECT_EQ(TranscodeViewModel::longEdgeChoices[each.choice].pixels, each.pixels);
+        }
+    }
+    EXPECT_FALSE(TranscodeViewModel::longEdgeChoices[0].pixels) << "the source's own size";
+}
+
 /// The value of a report's summary field.
 std::string field(const DITKit::Report& report, const std::string& label) {
     for (const auto& each : report.summary) {
