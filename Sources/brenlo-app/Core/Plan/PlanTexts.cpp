@@ -6,6 +6,21 @@
 namespace brenlo_app::PlanText {
 namespace {
 
+namespace Planner = DITKit::StorageCalculator;
+
+QString text(const std::string& utf8) {
+    return QString::fromStdString(utf8);
+}
+
+template <typename Entry>
+std::vector<PlanChoice> choices(const std::vector<Entry>& entries) {
+    std::vector<PlanChoice> shown;
+    for (const auto& entry : entries) {
+        shown.push_back({text(entry.name), text(entry.id)});
+    }
+    return shown;
+}
+
 QString fixed(double value, int decimals) {
     return QString::fromStdString(DITKit::formatFixed(value, decimals));
 }
@@ -81,6 +96,52 @@ QString totalToPurchase(const DITKit::StorageCalculator::Estimate& estimate, std
     return product(copies, estimate.drivesPerCopy.count) + " × " +
            QString::number(estimate.drivesPerCopy.sizeTB) + " TB   (" +
            tb(estimate.totalAllCopiesGB) + ")";
+}
+
+std::vector<PlanChoice> codecChoices() {
+    return choices(Planner::codecs());
+}
+
+std::vector<PlanChoice> resolutionChoices() {
+    return choices(Planner::Resolution::all());
+}
+
+std::vector<PlanChoice> cardFamilyChoices() {
+    return choices(Planner::cardTypes());
+}
+
+std::vector<CapacityChoice> capacityChoices(const std::string& familyID) {
+    std::vector<CapacityChoice> shown;
+    if (const auto family = Planner::cardType(familyID)) {
+        for (const auto gigabytes : family->capacitiesGB) {
+            shown.push_back({capacity(gigabytes), gigabytes});
+        }
+    }
+    shown.push_back({"Custom…", 0});
+    return shown;
+}
+
+PlanDisplay display(const PlanInputs& inputs) {
+    PlanDisplay shown;
+    const auto codec = Planner::codec(inputs.codecID);
+    shown.showsResolution = codec && codec->usesResolution;
+    shown.showsBitrate = inputs.codecID == "custom";
+    if (codec && !codec->note.empty()) {
+        shown.codecNote = text(codec->note);
+    }
+    if (const auto rotation = inputs.cardPlan()) {
+        const auto manualCount = inputs.manualCount();
+        shown.cards =
+            CardFigures{runtimePerCard(*rotation), cardsPerCameraPerDay(*rotation, inputs.cameras),
+                        cardsToOwn(*rotation, manualCount), manualCount.has_value()};
+    }
+    if (const auto storage = inputs.estimate()) {
+        shown.storage =
+            StorageFigures{rateBadge(*storage),     dayBadge(*storage),
+                           tb(storage->shootGB),    tb(storage->perCopyWithMarginGB),
+                           drivesPerCopy(*storage), totalToPurchase(*storage, inputs.copies)};
+    }
+    return shown;
 }
 
 QString notANumberHint(NumberInput input) {

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "DITKit/Planning/StorageCalculator.h"
+#include "brenlo-app/Core/Plan/PlanDisplay.h"
 #include "brenlo-app/Core/Plan/PlanInputs.h"
 
 #include <QString>
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 // The figures of the Plan mode as the screen shows them. Numbers are written
 // with a point and without grouping, whatever the user's locale; only the
@@ -50,6 +53,18 @@ QString drivesPerCopy(const DITKit::StorageCalculator::Estimate& estimate);
 
 /// The drives for every copy and the data in all: "6 × 8 TB   (37.20 TB)".
 QString totalToPurchase(const DITKit::StorageCalculator::Estimate& estimate, std::int64_t copies);
+
+/// The planner's codecs, frame sizes and card families, in menu order.
+std::vector<PlanChoice> codecChoices();
+std::vector<PlanChoice> resolutionChoices();
+std::vector<PlanChoice> cardFamilyChoices();
+
+/// The family's capacities, then "Custom…"; only "Custom…" for a family the
+/// planner does not know.
+std::vector<CapacityChoice> capacityChoices(const std::string& familyID);
+
+/// The figures and the shown parts of the screen for these inputs.
+PlanDisplay display(const PlanInputs& inputs);
 
 /// The free number fields of the screen.
 enum class NumberInput { bitrate, cardSize, cardCount };

@@ -155,6 +155,31 @@ std::vector<TranscodeViewModel::PresetGroup> TranscodeViewModel::presetGroups() 
     return groups;
 }
 
+std::vector<TranscodeViewModel::PresetMenuGroup> TranscodeViewModel::presetMenu() {
+    // A preset's number is its place in the engine's list.
+    const auto& all = DITKit::TranscodePreset::all();
+    std::vector<PresetMenuGroup> menu;
+    for (const auto& group : presetGroups()) {
+        PresetMenuGroup shown{QString::fromStdString(group.editor), {}};
+        for (const auto& preset : group.presets) {
+            const auto place = std::find(all.begin(), all.end(), preset) - all.begin();
+            shown.entries.push_back(
+                {QString::fromStdString(preset.name), static_cast<std::size_t>(place)});
+        }
+        menu.push_back(std::move(shown));
+    }
+    return menu;
+}
+
+std::size_t TranscodeViewModel::presetChoice() const {
+    const auto& all = DITKit::TranscodePreset::all();
+    return static_cast<std::size_t>(std::find(all.begin(), all.end(), preset_) - all.begin());
+}
+
+QString TranscodeViewModel::presetName() const {
+    return QString::fromStdString(preset_.name);
+}
+
 void TranscodeViewModel::reset() {
     // The batch ends only with its last event.
     if (stage_ == Stage::running) {
@@ -209,6 +234,13 @@ void TranscodeViewModel::setPreset(const DITKit::TranscodePreset& preset) {
     if (!(preset == preset_)) {
         preset_ = preset;
         emit changed();
+    }
+}
+
+void TranscodeViewModel::choosePreset(std::size_t choice) {
+    const auto& all = DITKit::TranscodePreset::all();
+    if (choice < all.size()) {
+        setPreset(all[choice]);
     }
 }
 

@@ -137,6 +137,24 @@ public:
     };
     static std::vector<PresetGroup> presetGroups();
 
+    /// One entry of the preset menu: the preset's name and the number
+    /// `choosePreset` takes for it.
+    struct PresetMenuEntry {
+        QString name;
+        std::size_t choice = 0;
+    };
+    /// The preset menu as the setup page shows it: a heading per edit
+    /// system, in `presetGroups` order, and its presets below it.
+    struct PresetMenuGroup {
+        QString heading;
+        std::vector<PresetMenuEntry> entries;
+    };
+    static std::vector<PresetMenuGroup> presetMenu();
+    /// The menu entry of the chosen preset.
+    std::size_t presetChoice() const;
+    /// The chosen preset's name, as the running page heads the progress.
+    QString presetName() const;
+
 public slots:
     /// "New Batch": back to setup with the clips and settings kept and the
     /// results and status line cleared. Does nothing while a batch runs.
@@ -147,6 +165,8 @@ public slots:
     /// Chooses a LUT file and switches the LUT on.
     void chooseLUT();
     void setPreset(const DITKit::TranscodePreset& preset);
+    /// The preset of a menu entry; nothing for a number the menu does not hold.
+    void choosePreset(std::size_t choice);
     /// Off keeps the chosen file for later.
     void setApplyLUT(bool apply);
     void setScaleLongEdge(std::optional<int> pixels);

@@ -21,7 +21,6 @@
 namespace brenlo_app {
 namespace {
 
-namespace Planner = DITKit::StorageCalculator;
 using Theme::ColorRole;
 using Theme::FontRole;
 
@@ -121,6 +120,16 @@ QComboBox* picker(const char* name, int maximumWidth = QWIDGETSIZE_MAX) {
     return combo;
 }
 
+/// A picker of `choices`, each entry holding its id.
+QComboBox* picker(const char* name, const std::vector<PlanChoice>& choices,
+                  int maximumWidth = QWIDGETSIZE_MAX) {
+    auto* combo = picker(name, maximumWidth);
+    for (const auto& choice : choices) {
+        combo->addItem(choice.text, choice.id);
+    }
+    return combo;
+}
+
 void selectData(QComboBox* combo, const QVariant& data) {
     combo->setCurrentIndex(combo->findData(data));
 }
@@ -157,15 +166,9 @@ void PlanScreen::addCameraFormat(PageColumn* page) {
     auto* content = card->content();
 
     auto* pickers = new QHBoxLayout;
-    codecPicker_ = picker("codecPicker");
-    for (const auto& codec : Planner::codecs()) {
-        codecPicker_->addItem(text(codec.name), text(codec.id));
-    }
+    codecPicker_ = picker("codecPicker", PlanText::codecChoices());
     pickers->addWidget(titledPicker("Codec", codecPicker_, 300));
-    resolutionPicker_ = picker("resolutionPicker", 180);
-    for (const auto& resolution : Planner::Resolution::all()) {
-        resolutionPicker_->addItem(text(resolution.name), text(resolution.id));
-    }
+    resolutionPicker_ = picker("resolutionPicker", PlanText::resolutionChoices(), 180);
     pickers->addWidget(resolutionPicker_);
     fpsPicker_ = picker("fpsPicker", 110);
     for (const double fps : fpsChoices) {
@@ -228,10 +231,7 @@ void PlanScreen::addCameraCards(PageColumn* page) {
     auto* content = card->content();
 
     auto* pickers = new QHBoxLayout;
-    cardFamilyPicker_ = picker("cardFamilyPicker");
-    for (const auto& family : Planner::cardTypes()) {
-        cardFamilyPicker_->addItem(text(family.name), text(family.id));
-    }
+    cardFamilyPicker_ = picker("cardFamilyPicker", PlanText::cardFamilyChoices());
     pickers->addWidget(titledPicker("Card", cardFamilyPicker_, 260));
     cardCapacityPicker_ = picker("cardCapacityPicker", 130);
     pickers->addWidget(cardCapacityPicker_);
@@ -394,19 +394,19 @@ void PlanScreen::addSendToProduction(PageColumn* page) {
 
 void PlanScreen::showInputs() {
     const auto& inputs = model_->inputs();
-    const auto codec = Planner::codec(inputs.codecID);
+    const auto shown = PlanText::display(inputs);
     selectData(codecPicker_, text(inputs.codecID));
     selectData(resolutionPicker_, text(inputs.resolutionID));
-    resolutionPicker_->setVisible(codec && codec->usesResolution);
+    resolutionPicker_->setVisible(shown.showsResolution);
     const auto fps = std::find(fpsChoices.begin(), fpsChoices.end(), inputs.fps);
     fpsPicker_->setCurrentIndex(
         fps == fpsChoices.end() ? -1 : static_cast<int>(fps - fpsChoices.begin()));
     // Values before visibility: a field hidden while it has the focus ends
     // its editing and shows its value.
     bitrateField_->showDecimal(inputs.customMbps);
-    bitrateRow_->setVisible(inputs.codecID == "custom");
-    codecNote_->setText(codec ? text(codec->note) : QString());
-    codecNote_->setVisible(codec && !codec->note.empty());
+    bitrateRow_->setVisible(shown.showsBitrate);
+    codecNote_->setText(shown.codecNote.value_or(QString()));
+    codecNote_->setVisible(shown.codecNote.has_value());
 
     hoursValue_->setText(PlanText::hours(inputs.hoursPerDay));
     hoursStepper_->setValue(inputs.hoursPerDay);
@@ -424,20 +424,19 @@ void PlanScreen::showInputs() {
     holdDaysValue_->setText(QString::number(inputs.holdDays));
     holdDaysStepper_->setValue(static_cast<double>(inputs.holdDays));
 
-    const auto rotation = inputs.cardPlan();
-    cardFigures_->setVisible(rotation.has_value());
+    cardFigures_->setVisible(shown.cards.has_value());
     const auto manualCount = inputs.manualCount();
     manualCountToggle_->setChecked(manualCount.has_value());
     manualCountStepper_->setValue(static_cast<double>(inputs.manualCards));
     manualCountField_->showInteger(inputs.manualCards);
     manualCountStepper_->setVisible(manualCount.has_value());
     manualCountField_->setVisible(manualCount.has_value());
-    if (rotation) {
-        runtimePerCard_->setText(PlanText::runtimePerCard(*rotation));
-        cardsPerCameraPerDay_->setText(PlanText::cardsPerCameraPerDay(*rotation, inputs.cameras));
-        cardsToOwn_->setText(PlanText::cardsToOwn(*rotation, manualCount));
+    if (const auto& cards = shown.cards) {
+        runtimePerCard_->setText(cards->runtimePerCard);
+        cardsPerCameraPerDay_->setText(cards->cardsPerCameraPerDay);
+        cardsToOwn_->setText(cards->cardsToOwn);
         Theme::style(cardsToOwn_, FontRole::headline,
-                     manualCount ? ColorRole::orange : ColorRole::green);
+                     cards->manualCount ? ColorRole::orange : ColorRole::green);
     }
 
     copiesValue_->setText(QString::number(inputs.copies));
@@ -445,15 +444,14 @@ void PlanScreen::showInputs() {
     marginValue_->setText(PlanText::margin(inputs.margin));
     marginStepper_->setValue(inputs.margin);
 
-    const auto storage = inputs.estimate();
-    youNeed_->setVisible(storage.has_value());
-    if (storage) {
-        rateBadge_->setText(PlanText::rateBadge(*storage));
-        dayBadge_->setText(PlanText::dayBadge(*storage));
-        shootSize_->setText(PlanText::tb(storage->shootGB));
-        perCopySize_->setText(PlanText::tb(storage->perCopyWithMarginGB));
-        drivesPerCopy_->setText(PlanText::drivesPerCopy(*storage));
-        totalToPurchase_->setText(PlanText::totalToPurchase(*storage, inputs.copies));
+    youNeed_->setVisible(shown.storage.has_value());
+    if (const auto& storage = shown.storage) {
+        rateBadge_->setText(storage->rateBadge);
+        dayBadge_->setText(storage->dayBadge);
+        shootSize_->setText(storage->shootSize);
+        perCopySize_->setText(storage->perCopySize);
+        drivesPerCopy_->setText(storage->drivesPerCopy);
+        totalToPurchase_->setText(storage->totalToPurchase);
     }
 
     if (productionField_->text() != text(inputs.production)) {
@@ -497,13 +495,9 @@ void PlanScreen::showCapacities() {
     if (cardCapacityPicker_->count() == 0 || listedFamily_ != inputs.cardFamilyID) {
         listedFamily_ = inputs.cardFamilyID;
         cardCapacityPicker_->clear();
-        if (const auto family = Planner::cardType(inputs.cardFamilyID)) {
-            for (const auto gigabytes : family->capacitiesGB) {
-                cardCapacityPicker_->addItem(PlanText::capacity(gigabytes),
-                                             static_cast<qlonglong>(gigabytes));
-            }
+        for (const auto& choice : PlanText::capacityChoices(inputs.cardFamilyID)) {
+            cardCapacityPicker_->addItem(choice.text, static_cast<qlonglong>(choice.gigabytes));
         }
-        cardCapacityPicker_->addItem("Custom…", qlonglong{0});
     }
     selectData(cardCapacityPicker_, static_cast<qlonglong>(inputs.cardGB));
 }

@@ -66,7 +66,7 @@ TranscodeRunningPage::TranscodeRunningPage(TranscodeViewModel* viewModel, QWidge
 
 void TranscodeRunningPage::refresh() {
     clipLine_->setText(viewModel_->runningClipLine());
-    presetName_->setText(QString::fromStdString(viewModel_->preset().name));
+    presetName_->setText(viewModel_->presetName());
     const int percent = viewModel_->percentComplete();
     percent_->setText(QString::number(percent) + "%");
     bar_->setValue(percent);

@@ -16,8 +16,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <algorithm>
-
 namespace brenlo_app {
 namespace {
 
@@ -25,24 +23,22 @@ using Theme::ColorRole;
 using Theme::FontRole;
 
 /// The preset menu: a heading per edit system, its presets below it. Each
-/// preset's entry holds its position in TranscodePreset::all().
+/// preset's entry holds the view model's number for it.
 QComboBox* presetPicker() {
     auto* picker = new QComboBox;
     picker->setObjectName("preset");
     picker->setMaximumWidth(380);
     auto* model = new QStandardItemModel(picker);
-    const auto& all = DITKit::TranscodePreset::all();
-    for (const auto& group : TranscodeViewModel::presetGroups()) {
-        auto* heading = new QStandardItem(QString::fromStdString(group.editor));
+    for (const auto& group : TranscodeViewModel::presetMenu()) {
+        auto* heading = new QStandardItem(group.heading);
         heading->setFlags(Qt::NoItemFlags);
         auto font = Theme::font(FontRole::caption);
         font.setBold(true);
         heading->setFont(font);
         model->appendRow(heading);
-        for (const auto& preset : group.presets) {
-            auto* entry = new QStandardItem(QString::fromStdString(preset.name));
-            const auto position = std::find(all.begin(), all.end(), preset) - all.begin();
-            entry->setData(static_cast<int>(position), Qt::UserRole);
+        for (const auto& preset : group.entries) {
+            auto* entry = new QStandardItem(preset.name);
+            entry->setData(static_cast<int>(preset.choice), Qt::UserRole);
             model->appendRow(entry);
         }
     }
@@ -147,10 +143,9 @@ TranscodeSetupPage::TranscodeSetupPage(TranscodeViewModel* viewModel, QWidget* p
     connect(chooseOutput, &QPushButton::clicked, viewModel_, &TranscodeViewModel::chooseOutput);
     connect(chooseLUT, &QPushButton::clicked, viewModel_, &TranscodeViewModel::chooseLUT);
     connect(preset_, &QComboBox::activated, viewModel_, [this](int index) {
-        const auto position = preset_->itemData(index, Qt::UserRole);
-        if (position.isValid()) {
-            viewModel_->setPreset(
-                DITKit::TranscodePreset::all().at(static_cast<std::size_t>(position.toInt())));
+        const auto choice = preset_->itemData(index, Qt::UserRole);
+        if (choice.isValid()) {
+            viewModel_->choosePreset(static_cast<std::size_t>(choice.toInt()));
         }
     });
     connect(applyLUT_, &QCheckBox::toggled, viewModel_, &TranscodeViewModel::setApplyLUT);
@@ -167,9 +162,8 @@ void TranscodeSetupPage::refresh() {
     showClips();
     clipsHint_->setVisible(viewModel_->inputs().empty());
 
-    const auto& all = DITKit::TranscodePreset::all();
-    const auto selected = std::find(all.begin(), all.end(), viewModel_->preset()) - all.begin();
-    const auto entry = preset_->findData(static_cast<int>(selected), Qt::UserRole);
+    const auto entry =
+        preset_->findData(static_cast<int>(viewModel_->presetChoice()), Qt::UserRole);
     if (entry >= 0) {
         preset_->setCurrentIndex(entry);
     }

@@ -1,3 +1,4 @@
+#include "QtPrinters.h"
 #include "TestSupport/TestSupport.h"
 #include "brenlo-app/Core/Plan/PlanTexts.h"
 
@@ -70,6 +71,38 @@ TEST(PlanText, StorageFigures) {
     EXPECT_EQ(PlanText::dayBadge(estimate), "405 GB / day");
     EXPECT_EQ(PlanText::drivesPerCopy(estimate), "2 × 8 TB");
     EXPECT_EQ(PlanText::totalToPurchase(estimate, 3), "6 × 8 TB   (37.20 TB)");
+}
+
+TEST(PlanText, TheDisplayShowsOnlyWhatThePlannerKnows) {
+    const PlanInputs defaults;
+    const auto shown = PlanText::display(defaults);
+    EXPECT_FALSE(shown.showsResolution) << "this codec has one frame size";
+    EXPECT_FALSE(shown.showsBitrate);
+    EXPECT_EQ(shown.codecNote, "Class 300; 600 Mbps at 50/59.94p");
+    ASSERT_TRUE(shown.cards);
+    EXPECT_FALSE(shown.cards->manualCount);
+    ASSERT_TRUE(shown.storage);
+    EXPECT_EQ(shown.storage->totalToPurchase,
+              PlanText::totalToPurchase(*defaults.estimate(), defaults.copies));
+
+    auto manual = defaults;
+    manual.manualCards = 12;
+    ASSERT_TRUE(PlanText::display(manual).cards);
+    EXPECT_TRUE(PlanText::display(manual).cards->manualCount);
+
+    auto custom = defaults;
+    custom.codecID = "custom";
+    EXPECT_TRUE(PlanText::display(custom).showsBitrate);
+
+    auto unknown = defaults;
+    unknown.codecID = "betacam";
+    EXPECT_EQ(PlanText::display(unknown), PlanDisplay{}) << "no figure, no note, no picker";
+
+    EXPECT_EQ(PlanText::capacityChoices("floppy"), (std::vector<CapacityChoice>{{"Custom…", 0}}));
+    const auto xqd = PlanText::capacityChoices("xqd");
+    ASSERT_GE(xqd.size(), 2u);
+    EXPECT_EQ(xqd.front(), (CapacityChoice{"64 GB", 64}));
+    EXPECT_EQ(xqd.back(), (CapacityChoice{"Custom…", 0}));
 }
 
 TEST(PlanText, ProductsBeyondTheIntegerRangeAreShownRounded) {
