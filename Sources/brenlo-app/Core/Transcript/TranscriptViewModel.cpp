@@ -17,15 +17,6 @@
 namespace brenlo_app {
 namespace {
 
-using DITKit::WhisperLocator;
-
-/// Paths as the picker compares them: "models/../models/a.bin" is "models/a.bin".
-std::filesystem::path normalised(const std::filesystem::path& path) {
-    std::error_code error;
-    auto absolute = std::filesystem::absolute(path, error);
-    return (error ? path : absolute).lexically_normal();
-}
-
 /// The end of one re-save, handed back in the order the saves were asked for.
 struct RewriteOutcome {
     bool written = false;
@@ -71,7 +62,7 @@ struct TranscriptViewModel::Rewrites {
 };
 
 TranscriptViewModel::Readiness TranscriptViewModel::Readiness::ofThisMachine() {
-    return {WhisperLocator().isAvailable(), DITKit::FFmpegLocator().isAvailable(),
+    return {DITKit::WhisperLocator().isAvailable(), DITKit::FFmpegLocator().isAvailable(),
             DITKit::DiarizationModels::isAvailable()};
 }
 
@@ -104,24 +95,7 @@ TranscriptViewModel::TranscriptViewModel(AppContext context, QObject* parent)
 
 TranscriptViewModel::TranscriptViewModel(AppContext context, Engine engine, QObject* parent)
     : QObject(parent), context_(context), engine_(std::move(engine)),
-      readiness_(engine_.readiness()), availableModels_(WhisperLocator().availableModels()),
-      selectedModel_(WhisperLocator().model()), rewrites_(std::make_shared<Rewrites>()) {}
-
-std::optional<std::size_t> TranscriptViewModel::shownModelIndex() const {
-    if (availableModels_.empty()) {
-        return std::nullopt;
-    }
-    if (!selectedModel_) {
-        return 0;
-    }
-    const auto selected = normalised(*selectedModel_);
-    for (std::size_t index = 0; index < availableModels_.size(); ++index) {
-        if (normalised(availableModels_[index]) == selected) {
-            return index;
-        }
-    }
-    return std::nullopt;
-}
+      readiness_(engine_.readiness()), rewrites_(std::make_shared<Rewrites>()) {}
 
 QString TranscriptViewModel::readyBadge() const {
     return transcript_ ? TranscriptText::readyBadge(*transcript_) : QString();
@@ -162,7 +136,7 @@ QString TranscriptViewModel::lineTimecode(double startSeconds) const {
 
 bool TranscriptViewModel::holdsWork() const {
     // A download that failed while the mode was left still says why on return.
-    return stage_ != Stage::setup || downloadStatus_ || BackgroundTasks::hasWorkFor(*this);
+    return stage_ != Stage::setup || models_.downloadStatus() || BackgroundTasks::hasWorkFor(*this);
 }
 
 bool TranscriptViewModel::canStart() const {
@@ -190,7 +164,7 @@ std::optional<DITKit::TranscribeRequest> TranscriptViewModel::startRequest() con
     request.outputDirectory = *outputDir_;
     request.readSlate = readSlate_;
     request.appearanceHints = appearanceHints_;
-    request.modelOverride = selectedModel_;
+    request.modelOverride = models_.selected();
     switch (speakerMode_) {
     case SpeakerMode::diarize:
         request.diarize = DITKit::DiarizationOptions{
@@ -351,8 +325,7 @@ void TranscriptViewModel::setAppearanceHints(bool on) {
 }
 
 void TranscriptViewModel::setSelectedModel(const std::filesystem::path& model) {
-    if (selectedModel_ != model) {
-        selectedModel_ = model;
+    if (models_.select(model)) {
         emit changed();
     }
 }
@@ -424,49 +397,28 @@ void TranscriptViewModel::cancel() {
 }
 
 void TranscriptViewModel::downloadModel(const QString& name) {
-    if (downloadingModel_) {
+    const auto download = models_.beginDownload(name);
+    if (!download) {
         return;
     }
-    downloadingModel_ = name;
-    downloadStatus_.reset();
     emit changed();
 
-    struct Saved {
-        std::filesystem::path model;
-        ModelDownload::Outcome outcome;
-    };
     // Quitting stops a download; leaving the mode does not.
     auto flag = std::make_shared<CancellationFlag>();
     context_.tasks.run(
         this,
-        [address = ModelDownload::address(ModelDownload::base(), name),
-         file = ModelDownload::fileName(name), download = engine_.download, flag]() {
-            const auto folder = WhisperLocator::modelsDirectory();
-            std::error_code ignored;
-            std::filesystem::create_directories(folder, ignored);
-            const auto destination = folder / pathFromText(file);
-            return Saved{destination,
-                         download(address, destination, [flag] { return flag->isCancelled(); })};
+        [download = *download, fetch = engine_.download, flag] {
+            return download.run(fetch, [flag] { return flag->isCancelled(); });
         },
-        [this, name](const Saved& saved) {
-            availableModels_ = WhisperLocator().availableModels();
-            if (saved.outcome.saved()) {
-                selectedModel_ = saved.model;
-            } else {
-                downloadStatus_ =
-                    StatusLine{TranscriptText::downloadFailed(name, *saved.outcome.problem), false};
-            }
-            downloadingModel_.reset();
+        [this](const SpeechModels::Downloaded& downloaded) {
+            models_.endDownload(downloaded);
             emit changed();
         },
         {TaskKind::ordinary, flag});
 }
 
 void TranscriptViewModel::revealModelsFolder() {
-    const auto folder = WhisperLocator::modelsDirectory();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
-    context_.platform.reveal({folder});
+    SpeechModels::revealFolder(context_.platform);
 }
 
 void TranscriptViewModel::renameSpeaker(const QUuid& id, const QString& name) {

@@ -9,7 +9,7 @@
 #include "brenlo-app/Core/CancellationFlag.h"
 #include "brenlo-app/Core/CurrentRun.h"
 #include "brenlo-app/Core/StatusLine.h"
-#include "brenlo-app/Core/Transcript/ModelDownload.h"
+#include "brenlo-app/Core/Transcript/SpeechModels.h"
 #include "brenlo-app/Core/Transcript/TranscriptCorrections.h"
 #include "brenlo-app/Core/Transcript/TranscriptUIEvent.h"
 
@@ -29,10 +29,11 @@
 namespace brenlo_app {
 
 /// Everything the Transcript mode's pages show, and every action of the
-/// mode: the clip and its probe, how the speakers are found, the analysis
-/// switches, the speech models and their download, the run with its
-/// progress, and the corrections of a finished transcript with the re-save
-/// of its document. The pages read its state and redraw on `changed`.
+/// mode: the setup (the clip and its probe, how the speakers are found, the
+/// analysis switches, the speech model, `SpeechModels`), the run with its
+/// progress, and the result: the transcript's texts and its corrections
+/// (`TranscriptCorrections`) with the re-save of its document. The pages
+/// read its state and redraw on `changed`.
 class TranscriptViewModel : public QObject {
     Q_OBJECT
 
@@ -116,9 +117,7 @@ public:
         std::function<void(const DITKit::Transcript&, const std::filesystem::path&)> writeDocument =
             writeDocx;
         /// Downloads a file into place (ModelDownload::fetch).
-        std::function<ModelDownload::Outcome(const QUrl&, const std::filesystem::path&,
-                                             const std::function<bool()>& isCancelled)>
-            download = fetchModel;
+        SpeechModels::Fetch download = fetchModel;
 
         static DITKit::AudioExtractor::ClipInfo probeClip(const std::filesystem::path& clip);
         static TranscriptFinished
@@ -152,19 +151,14 @@ public:
     const std::optional<std::filesystem::path>& outputDir() const { return outputDir_; }
     bool readSlate() const { return readSlate_; }
     bool appearanceHints() const { return appearanceHints_; }
-    /// The models folder's models, largest first.
-    const std::vector<std::filesystem::path>& availableModels() const { return availableModels_; }
-    /// The model the engine is handed; absent lets the engine find one.
-    const std::optional<std::filesystem::path>& selectedModel() const { return selectedModel_; }
-    /// The entry of `availableModels` the model picker shows: the selected
-    /// model's (paths compared absolute and normalised), the first while
-    /// none is selected, absent for a model outside the list.
-    std::optional<std::size_t> shownModelIndex() const;
-    /// The name of the model being downloaded.
-    const std::optional<QString>& downloadingModel() const { return downloadingModel_; }
-    /// Why the last download saved no model; absent while one runs and
-    /// after one that saved its model.
-    const std::optional<StatusLine>& downloadStatus() const { return downloadStatus_; }
+    // The speech models, as `SpeechModels` says.
+    const std::vector<std::filesystem::path>& availableModels() const {
+        return models_.available();
+    }
+    const std::optional<std::filesystem::path>& selectedModel() const { return models_.selected(); }
+    std::optional<std::size_t> shownModelIndex() const { return models_.shownIndex(); }
+    const std::optional<QString>& downloadingModel() const { return models_.downloading(); }
+    const std::optional<StatusLine>& downloadStatus() const { return models_.downloadStatus(); }
     /// The text of the pipeline's latest phase; empty before any.
     const QString& progressPhase() const { return progressPhase_; }
     const std::optional<QString>& progressSpeaker() const { return progressSpeaker_; }
@@ -275,10 +269,7 @@ private:
     std::optional<std::filesystem::path> outputDir_;
     bool readSlate_ = true;
     bool appearanceHints_ = true;
-    std::vector<std::filesystem::path> availableModels_;
-    std::optional<std::filesystem::path> selectedModel_;
-    std::optional<QString> downloadingModel_;
-    std::optional<StatusLine> downloadStatus_;
+    SpeechModels models_;
     QString progressPhase_;
     std::optional<QString> progressSpeaker_;
     std::optional<DITKit::Transcript> transcript_;
