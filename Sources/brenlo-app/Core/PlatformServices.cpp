@@ -12,9 +12,8 @@ std::optional<std::filesystem::path> firstOf(std::vector<std::filesystem::path> 
 
 } // namespace
 
-std::optional<std::filesystem::path> PlatformServices::chooseFolder(const QString& message,
-                                                                    const QString& prompt) {
-    return firstOf(choose({ChooserRequest::Pick::folder, message, prompt}));
+std::optional<std::filesystem::path> PlatformServices::chooseFolder(const QString& message) {
+    return firstOf(choose({ChooserRequest::Pick::folder, message, {}}));
 }
 
 std::optional<std::filesystem::path> PlatformServices::chooseFile(const QString& message) {
@@ -26,7 +25,7 @@ std::vector<std::filesystem::path> PlatformServices::chooseFiles(const QString& 
 }
 
 std::optional<std::filesystem::path> PlatformServices::selectFolder(const QString& message) {
-    return chooseFolder(message, "Select");
+    return firstOf(choose({ChooserRequest::Pick::folder, message, "Select"}));
 }
 
 } // namespace brenlo_app

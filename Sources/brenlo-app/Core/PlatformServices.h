@@ -62,8 +62,7 @@ public:
                                     const std::filesystem::path& attachment) = 0;
 
     /// The common choosers, each a ChooserRequest of its own kind.
-    std::optional<std::filesystem::path> chooseFolder(const QString& message,
-                                                      const QString& prompt = {});
+    std::optional<std::filesystem::path> chooseFolder(const QString& message);
     std::optional<std::filesystem::path> chooseFile(const QString& message);
     std::vector<std::filesystem::path> chooseFiles(const QString& message);
     /// The folder chooser whose accept button reads "Select".

@@ -16,11 +16,6 @@
 namespace brenlo_app {
 namespace {
 
-std::optional<std::filesystem::path> chooseFolder(const AppContext& context,
-                                                  const QString& message) {
-    return context.platform.chooseFolder(message, "Select");
-}
-
 /// What the mux task sends: the count of clips done, then the tally.
 using MuxEvent = std::variant<int, SyncedClipMux::Tally>;
 
@@ -103,15 +98,15 @@ void SyncViewModel::reset() {
 }
 
 void SyncViewModel::chooseMediaDir() {
-    if (const auto folder =
-            chooseFolder(context_, "Choose the day's media folder (camera clips + sound WAVs)")) {
+    if (const auto folder = context_.platform.selectFolder(
+            "Choose the day's media folder (camera clips + sound WAVs)")) {
         mediaDir_ = *folder;
         emit changed();
     }
 }
 
 void SyncViewModel::chooseOutput() {
-    if (const auto folder = chooseFolder(context_, "Choose where to write synced clips")) {
+    if (const auto folder = context_.platform.selectFolder("Choose where to write synced clips")) {
         outputDir_ = *folder;
         emit changed();
     }
@@ -186,7 +181,7 @@ void SyncViewModel::exportEditorial() {
     if (!result_) {
         return;
     }
-    const auto folder = chooseFolder(context_, "Export FCPXML + ALE to…");
+    const auto folder = context_.platform.selectFolder("Export FCPXML + ALE to…");
     if (!folder) {
         return;
     }
@@ -218,7 +213,7 @@ void SyncViewModel::saveReport() {
     if (!result_) {
         return;
     }
-    const auto folder = chooseFolder(context_, "Save Sync Report to…");
+    const auto folder = context_.platform.selectFolder("Save Sync Report to…");
     if (!folder) {
         return;
     }
