@@ -9,6 +9,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <functional>
 
 using namespace DITKit;
 
@@ -415,4 +416,37 @@ TEST(ALEWriter, ReplacesAFileAndReportsAFolderThatIsNotThere) {
     EXPECT_EQ(ALEWriter().write(threeClipDay(), file), file);
     EXPECT_EQ(TestSupport::readFile(file), ALEWriter().ale(threeClipDay()));
     EXPECT_THROW(ALEWriter().write(threeClipDay(), folder / "missing" / "x.ale"), FileSystemError);
+}
+
+TEST(EditorialWriters, AWriteCutOffKeepsTheEarlierFileAndLeavesNoHalfFile) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> write;
+    };
+    const Case cases[]{
+        {"Day 3.fcpxml",
+         [](const auto& file) {
+             FCPXMLWriter().write(threeClipDay(), file, "corvessa Sync");
+         }},
+        {"Day 3.ale",
+         [](const auto& file) {
+             ALEWriter().write(threeClipDay(), file);
+         }},
+    };
+    ASSERT_GT(ALEWriter().ale(threeClipDay()).size(), 200u);
+    for (const auto& c : cases) {
+        TestSupport::TemporaryFolder folder;
+        const auto file = folder / c.name;
+        TestSupport::writeFile(file, "the earlier export");
+        const auto outcome = TestSupport::withFileSizeLimit(200, [&] {
+            c.write(file);
+            return std::string("written");
+        });
+        EXPECT_EQ(outcome, "error: File too large: " + file.string()) << c.name;
+        EXPECT_EQ(TestSupport::readFile(file), "the earlier export") << c.name;
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()),
+                                std::filesystem::directory_iterator()),
+                  1)
+            << c.name << ": no partial file is left beside it";
+    }
 }
