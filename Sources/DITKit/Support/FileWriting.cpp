@@ -52,8 +52,10 @@ void replaceFileDurably(const std::filesystem::path& path,
         name += ".partial";
         partial = folder / name;
         file.reset(::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        // The folder refused a new file: name it, not a hidden name the
+        // caller never asked for.
         if (!file && errno != EEXIST) {
-            throw FileSystemError::fromErrno(partial);
+            throw FileSystemError::fromErrno(folder);
         }
     }
     const auto fail = [&](int code, const std::filesystem::path& what) {

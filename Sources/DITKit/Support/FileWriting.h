@@ -16,7 +16,8 @@ bool writeAll(int fd, const void* bytes, std::size_t size) noexcept;
 /// go to a fresh hidden name in the same folder, are flushed to the drive,
 /// and that file is renamed over `path`; then the folder is flushed too.
 /// Nothing that already stands in the folder is overwritten but `path`.
-/// Throws FileSystemError (and leaves `path` as it was).
+/// Throws FileSystemError (and leaves `path` as it was), naming the folder
+/// when it takes no new file, else `path`.
 void replaceFileDurably(const std::filesystem::path& path, std::string_view bytes);
 
 /// Takes the bytes as they come.

@@ -11,7 +11,11 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
+#include <string>
 #include <variant>
+#include <vector>
 
 namespace brenlo_app {
 namespace {
@@ -19,22 +23,57 @@ namespace {
 /// What the mux task sends: the count of clips done, then the tally.
 using MuxEvent = std::variant<int, SyncedClipMux::Tally>;
 
-/// The editorial files of `result` in `folder`, each written or dropped on
+/// One editorial file of an export: written, or the writer's reason why not.
+struct EditorialFile {
+    std::filesystem::path path;
+    std::optional<std::string> error;
+};
+
+/// Runs one writer: what it throws becomes the file's error.
+EditorialFile attempt(const std::filesystem::path& path, const std::function<void()>& write) {
+    try {
+        write();
+        return {path, std::nullopt};
+    } catch (const std::exception& error) {
+        return {path, error.what()};
+    }
+}
+
+/// The editorial files of `result` in `folder`, each written or failed on
 /// its own: the FCPXML first.
-std::vector<std::filesystem::path> writeEditorial(const DITKit::SyncResult& result,
-                                                  const std::string& base,
-                                                  const std::filesystem::path& folder) {
-    std::vector<std::filesystem::path> written;
-    try {
-        written.push_back(
-            DITKit::FCPXMLWriter().write(result, folder / (base + ".fcpxml"), "corvessa Sync"));
-    } catch (const std::exception&) {
+std::vector<EditorialFile> writeEditorial(const DITKit::SyncResult& result, const std::string& base,
+                                          const std::filesystem::path& folder) {
+    const auto fcpxml = folder / (base + ".fcpxml");
+    const auto ale = folder / (base + ".ale");
+    return {attempt(fcpxml, [&] { DITKit::FCPXMLWriter().write(result, fcpxml, "corvessa Sync"); }),
+            attempt(ale, [&] { DITKit::ALEWriter().write(result, ale); })};
+}
+
+/// "Exported FCPXML + ALE to Editorial."; a file that failed is named with
+/// its reason after what was written, and nothing written is "Export
+/// failed: " and the reasons, each once. Succeeded only when both were
+/// written.
+StatusLine exportedStatus(const std::vector<EditorialFile>& files,
+                          const std::filesystem::path& folder) {
+    QStringList written;
+    QStringList failures;
+    QStringList reasons;
+    for (const auto& file : files) {
+        const auto kind = pathText(file.path.extension()).mid(1).toUpper();
+        if (!file.error) {
+            written << kind;
+            continue;
+        }
+        const auto reason = QString::fromStdString(*file.error);
+        failures << "The " + kind + " could not be written: " + reason + ".";
+        reasons << reason;
     }
-    try {
-        written.push_back(DITKit::ALEWriter().write(result, folder / (base + ".ale")));
-    } catch (const std::exception&) {
+    if (written.isEmpty()) {
+        reasons.removeDuplicates();
+        return {"Export failed: " + reasons.join("; ") + ".", false};
     }
-    return written;
+    failures.prepend("Exported " + written.join(" + ") + " to " + folderName(folder) + ".");
+    return {failures.join(" "), failures.size() == 1};
 }
 
 } // namespace
@@ -193,16 +232,13 @@ void SyncViewModel::exportEditorial() {
         [result = *result_, base = editorialBaseName(mediaDir_), folder = *folder] {
             return writeEditorial(result, base, folder);
         },
-        [this, folder = *folder](const std::vector<std::filesystem::path>& written) {
-            if (written.empty()) {
-                exportStatus_ = StatusLine{"Export failed.", false};
-            } else {
-                QStringList kinds;
-                for (const auto& file : written) {
-                    kinds << pathText(file.extension()).mid(1).toUpper();
+        [this, folder = *folder](const std::vector<EditorialFile>& files) {
+            exportStatus_ = exportedStatus(files, folder);
+            std::vector<std::filesystem::path> written;
+            for (const auto& file : files) {
+                if (!file.error) {
+                    written.push_back(file.path);
                 }
-                exportStatus_ = StatusLine{
-                    "Exported " + kinds.join(" + ") + " to " + folderName(folder) + ".", true};
             }
             context_.platform.reveal(written);
             emit changed();

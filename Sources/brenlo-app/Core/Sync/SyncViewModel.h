@@ -61,7 +61,10 @@ public:
     /// "Muxing 2/7…" while a mux runs over a shown result.
     std::optional<QString> muxProgress() const;
     const std::optional<StatusLine>& reportStatus() const { return reportStatus_; }
-    /// "Exported FCPXML + ALE to Editorial."; failed as "Export failed.".
+    /// "Exported FCPXML + ALE to Editorial."; where a file could not be
+    /// written, failed, with the writer's reason: "Exported ALE to
+    /// Editorial. The FCPXML could not be written: …." or "Export failed:
+    /// …." when neither was.
     const std::optional<StatusLine>& exportStatus() const { return exportStatus_; }
     /// Whether ffmpeg was there when the view model was made.
     bool ffmpegReady() const { return ffmpegReady_; }

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <mutex>
+#include <set>
 
 namespace brenlo_app {
 namespace {
@@ -325,31 +326,78 @@ TEST_F(SyncViewModelTest, ExportsFCPXMLAndALENamedAfterTheDay) {
     EXPECT_NE(TestSupport::readFile(exports / "Day 3.ale"), "an older export");
 }
 
-TEST_F(SyncViewModelTest, AnExportThatPartlyFailsNamesWhatWasWritten) {
+TEST_F(SyncViewModelTest, AnExportSaysWhatWasWrittenAndWhyTheRestFailed) {
+    // In the texts, {folder} is the chosen folder and {name} its name.
+    struct Case {
+        const char* what;
+        std::vector<std::string> inTheWay; // folders standing where a file goes
+        const char* chosen;
+        const char* status;
+        std::vector<std::string> revealed;
+    };
+    const Case cases[]{
+        {"both written", {}, "", "Exported FCPXML + ALE to {name}.", {"Day 3.fcpxml", "Day 3.ale"}},
+        {"the FCPXML failed",
+         {"Day 3.fcpxml"},
+         "",
+         "Exported ALE to {name}. The FCPXML could not be written: Is a directory: "
+         "{folder}/Day 3.fcpxml.",
+         {"Day 3.ale"}},
+        {"the ALE failed",
+         {"Day 3.ale"},
+         "",
+         "Exported FCPXML to {name}. The ALE could not be written: Is a directory: "
+         "{folder}/Day 3.ale.",
+         {"Day 3.fcpxml"}},
+        {"both failed, each for its own reason",
+         {"Day 3.fcpxml", "Day 3.ale"},
+         "",
+         "Export failed: Is a directory: {folder}/Day 3.fcpxml; Is a directory: "
+         "{folder}/Day 3.ale.",
+         {}},
+        {"both failed for one reason",
+         {},
+         "missing",
+         "Export failed: No such file or directory: {folder}.",
+         {}},
+    };
     scanResult.groups = {group("A.mov", 1.0)};
     SyncViewModel viewModel(AppContext{platform, tasks}, engine());
     scanned(viewModel, root / "Day 3");
+    for (const auto& c : cases) {
+        TestSupport::TemporaryFolder exports;
+        for (const auto& name : c.inTheWay) {
+            fs::create_directory(exports / name);
+        }
+        const auto folder = *c.chosen ? exports / c.chosen : exports.path();
+        platform.answerNextChooser({folder});
+        viewModel.exportEditorial();
+        EXPECT_FALSE(viewModel.exportStatus()) << "cleared when the export starts";
+        ASSERT_TRUE(waitUntil([&] { return viewModel.exportStatus().has_value(); }));
+        const auto status =
+            QString(c.status)
+                .replace("{folder}", QString::fromStdString(folder.string()))
+                .replace("{name}", QString::fromStdString(exports.path().filename()));
+        EXPECT_EQ(viewModel.exportStatus(), (StatusLine{status, c.revealed.size() == 2})) << c.what;
 
-    // A folder where the FCPXML should go: that writer fails, the ALE does not.
-    TestSupport::TemporaryFolder exports;
-    fs::create_directory(exports / "Day 3.fcpxml");
-    platform.answerNextChooser({exports.path()});
-    viewModel.exportEditorial();
-    ASSERT_TRUE(waitUntil([&] { return viewModel.exportStatus().has_value(); }));
-    const auto folder = QString::fromStdString(exports.path().filename());
-    EXPECT_EQ(viewModel.exportStatus(), (StatusLine{"Exported ALE to " + folder + ".", true}));
-    EXPECT_EQ(platform.revealed.back(), std::vector<fs::path>{exports / "Day 3.ale"});
+        std::vector<fs::path> revealed;
+        std::set<std::string> left(c.inTheWay.begin(), c.inTheWay.end());
+        for (const auto& name : c.revealed) {
+            revealed.push_back(folder / name);
+            left.insert(name);
+        }
+        EXPECT_EQ(platform.revealed.back(), revealed) << c.what;
+        std::set<std::string> names;
+        for (const auto& entry : fs::directory_iterator(exports.path())) {
+            names.insert(entry.path().filename());
+        }
+        EXPECT_EQ(names, left) << c.what << ": no half-written file is left";
+    }
 
-    platform.answerNextChooser({exports / "missing"});
-    viewModel.exportEditorial();
-    EXPECT_FALSE(viewModel.exportStatus()) << "cleared when the export starts";
-    ASSERT_TRUE(waitUntil([&] { return viewModel.exportStatus().has_value(); }));
-    EXPECT_EQ(viewModel.exportStatus(), (StatusLine{"Export failed.", false}));
-
+    const auto last = viewModel.exportStatus();
     platform.cancelNextChooser();
     viewModel.exportEditorial();
-    EXPECT_EQ(viewModel.exportStatus(), (StatusLine{"Export failed.", false}))
-        << "a cancelled chooser changes nothing";
+    EXPECT_EQ(viewModel.exportStatus(), last) << "a cancelled chooser changes nothing";
 }
 
 TEST_F(SyncViewModelTest, SavesTheReportNamedAfterTheDay) {

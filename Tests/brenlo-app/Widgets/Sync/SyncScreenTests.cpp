@@ -231,7 +231,11 @@ TEST_F(SyncScreenTest, StatusLinesOfTheReportAndTheExport) {
     EXPECT_EQ(text("exportStatus"), "Exported FCPXML + ALE to " + folder + ".");
     EXPECT_TRUE(hasColor(part<QLabel>("exportStatus"), ColorRole::green));
     choose("exportButton", root / "missing");
-    ASSERT_TRUE(waitUntil([&] { return text("exportStatus") == "Export failed."; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return text("exportStatus") == "Export failed: No such file or directory: " +
+                                           QString::fromStdString((root / "missing").string()) +
+                                           ".";
+    }));
     EXPECT_TRUE(hasColor(part<QLabel>("exportStatus"), ColorRole::red));
 
     // "New Scan" and a new scan: the export's line stays, the report's goes.
