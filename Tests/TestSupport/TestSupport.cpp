@@ -1,5 +1,7 @@
 #include "TestSupport.h"
 
+#include "DITKit/Support/FileDescriptor.h"
+#include "DITKit/Support/FileWriting.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/Scratch.h"
 #include "TestSupport/FCPXMLTimeline.h"
@@ -7,15 +9,22 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <fstream>
+#include <poll.h>
+#include <spawn.h>
 #include <stdexcept>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,52 +160,110 @@ bool selectDecimalCommaLocale(const TemporaryFolder& folder) {
     return true;
 }
 
-std::string inChildProcess(const std::function<std::string()>& work) {
+namespace {
+
+// Where a process that `inFreshProcess` started finds its task and hands its answer back.
+constexpr std::string_view freshTaskVariable = "CORVESSA_FRESH_PROCESS_TASK";
+constexpr int answerDescriptor = 3;
+
+std::string answerOf(const std::function<std::string()>& work) {
+    try {
+        return work();
+    } catch (const std::exception& error) {
+        return std::string("error: ") + error.what();
+    }
+}
+
+[[noreturn]] void handBackThrough(int descriptor, const std::string& answer) {
+    ::_exit(DITKit::writeAll(descriptor, answer.data(), answer.size()) ? 0 : 1);
+}
+
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    return static_cast<int>(std::max<std::chrono::milliseconds::rep>(left.count(), 0));
+}
+
+/// Whether `descriptor` became readable before the deadline.
+bool readableBefore(int descriptor, std::chrono::steady_clock::time_point deadline) {
+    pollfd watched{descriptor, POLLIN, 0};
+    int ready = 0;
+    while ((ready = ::poll(&watched, 1, millisecondsUntil(deadline))) < 0 && errno == EINTR) {
+    }
+    return ready > 0;
+}
+
+/// Reads what the child hands back until it closes its end, then takes its
+/// status. A child that has not done both within the time limit is killed,
+/// and the test fails saying it hung.
+ChildEnd awaitChild(pid_t child, DITKit::FileDescriptor answers, std::chrono::seconds timeLimit) {
+    const auto deadline = std::chrono::steady_clock::now() + timeLimit;
+    const DITKit::FileDescriptor ended(static_cast<int>(::syscall(SYS_pidfd_open, child, 0)));
+    ChildEnd end;
+    bool hung = false;
+    char buffer[4096];
+    for (;;) {
+        if (!readableBefore(answers.get(), deadline)) {
+            hung = true;
+            break;
+        }
+        const ssize_t count = ::read(answers.get(), buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+        end.answer.append(buffer, static_cast<std::size_t>(count));
+    }
+    hung = hung || !readableBefore(ended.get(), deadline);
+    if (hung) {
+        ::kill(child, SIGKILL);
+    }
+    ::waitpid(child, &end.status, 0);
+    if (hung) {
+        ADD_FAILURE() << "the child process hung: killed after " << timeLimit.count() << " s";
+    }
+    return end;
+}
+
+} // namespace
+
+ChildEnd runInChildProcess(const std::function<std::string()>& work,
+                           std::chrono::seconds timeLimit) {
     int channel[2];
-    if (::pipe(channel) != 0) {
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
         throw std::runtime_error("no pipe for the child process");
     }
+    DITKit::FileDescriptor answers(channel[0]);
+    DITKit::FileDescriptor answering(channel[1]);
     const pid_t child = ::fork();
     if (child < 0) {
         throw std::runtime_error("fork failed");
     }
     if (child == 0) {
-        ::close(channel[0]);
-        std::string answer;
-        try {
-            answer = work();
-        } catch (const std::exception& error) {
-            answer = std::string("error: ") + error.what();
-        }
-        const char* data = answer.data();
-        for (std::size_t left = answer.size(); left > 0;) {
-            const ssize_t count = ::write(channel[1], data, left);
-            if (count <= 0) {
-                ::_exit(1);
-            }
-            data += count;
-            left -= static_cast<std::size_t>(count);
-        }
-        ::_exit(0);
+        handBackThrough(answering.get(), answerOf(work));
     }
-    ::close(channel[1]);
-    std::string answer;
-    char buffer[4096];
-    for (ssize_t count; (count = ::read(channel[0], buffer, sizeof buffer)) > 0;) {
-        answer.append(buffer, static_cast<std::size_t>(count));
-    }
-    ::close(channel[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the child process failed";
-    return answer;
+    answering.reset();
+    return awaitChild(child, std::move(answers), timeLimit);
+}
+
+std::string inChildProcess(const std::function<std::string()>& work) {
+    const auto end = runInChildProcess(work);
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+        << "the child process failed: status " << end.status;
+    return end.answer;
+}
+
+void limitFileSize(std::size_t bytes) {
+    std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the process
+    const rlimit limit{bytes, bytes};
+    ::setrlimit(RLIMIT_FSIZE, &limit);
 }
 
 std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string()>& work) {
     return inChildProcess([&] {
-        std::signal(SIGXFSZ, SIG_IGN); // the write fails with EFBIG instead of ending the child
-        const rlimit limit{bytes, bytes};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        limitFileSize(bytes);
         return work();
     });
 }
@@ -213,6 +280,61 @@ std::string withMemoryLimit(std::size_t bytes, const std::function<std::string()
         ::setrlimit(RLIMIT_AS, &limit);
         return work();
     });
+}
+
+std::string inFreshProcess(const std::string& task) {
+    if (freshProcessTask()) {
+        throw std::logic_error("a fresh process does its task alone and starts no other");
+    }
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe");
+    std::string filter =
+        std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
+    std::vector<char*> arguments{const_cast<char*>(self.c_str()), filter.data(), nullptr};
+    std::vector<std::string> environment{std::string(freshTaskVariable) + "=" + task};
+    for (char** each = environ; *each != nullptr; ++each) {
+        environment.emplace_back(*each);
+    }
+    std::vector<char*> variables;
+    for (auto& entry : environment) {
+        variables.push_back(entry.data());
+    }
+    variables.push_back(nullptr);
+
+    int channel[2];
+    if (::pipe2(channel, O_CLOEXEC) != 0) {
+        throw std::runtime_error("no pipe for the fresh process");
+    }
+    DITKit::FileDescriptor answers(channel[0]);
+    DITKit::FileDescriptor answering(channel[1]);
+    // The run's own report of its one test would only crowd the test's output.
+    posix_spawn_file_actions_t actions;
+    ::posix_spawn_file_actions_init(&actions);
+    ::posix_spawn_file_actions_adddup2(&actions, answering.get(), answerDescriptor);
+    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    const int failure =
+        ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments.data(), variables.data());
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (failure != 0) {
+        throw std::runtime_error("could not start " + self + ": " + std::strerror(failure));
+    }
+    answering.reset();
+    const auto end = awaitChild(child, std::move(answers), childTimeLimit);
+    EXPECT_TRUE(WIFEXITED(end.status) && WEXITSTATUS(end.status) == 0)
+        << "the fresh process failed: status " << end.status;
+    return end.answer;
+}
+
+std::optional<std::string> freshProcessTask() {
+    if (const char* task = std::getenv(std::string(freshTaskVariable).c_str())) {
+        return task;
+    }
+    return std::nullopt;
+}
+
+void handBack(const std::function<std::string()>& work) {
+    handBackThrough(answerDescriptor, answerOf(work));
 }
 
 std::string patternBytes(std::size_t size, unsigned seed) {

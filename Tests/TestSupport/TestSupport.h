@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -93,19 +94,61 @@ void useTimeZone(const char* zone);
 /// std::setlocale(LC_ALL, "C") when done.
 bool selectDecimalCommaLocale(const TemporaryFolder& folder);
 
+/// How long a child process of a test may run before it counts as hung.
+/// Generous: the slowest child (an offload under the sanitizers on a loaded
+/// machine) ends within seconds, and a hang still shows well before ctest's
+/// own limit.
+inline constexpr std::chrono::seconds childTimeLimit{120};
+
+/// How a child process of the test ended: its wait status, as waitpid gives
+/// it, and the text it handed back.
+struct ChildEnd {
+    int status = 0;
+    std::string answer;
+};
+
 /// Runs `work` in a forked child process, for limits and identities that must
-/// not stay with the test program, and returns the text it hands back; an
-/// exception in the child comes back as "error: " and its text.
+/// not stay with the test program, and says how the child ended; an exception
+/// in the child comes back as "error: " and its text. A child still running
+/// after `timeLimit` is killed, and the test fails saying it hung.
+///
+/// The work may use the engine's own code and the C library only: a library
+/// with threads of its own (pango, fontconfig, GLib, Qt, OpenCV) that the
+/// test program used before the fork may have held a lock at that moment,
+/// which the child then waits for forever. Such work runs in `inFreshProcess`.
+ChildEnd runInChildProcess(const std::function<std::string()>& work,
+                           std::chrono::seconds timeLimit = childTimeLimit);
+
+/// `runInChildProcess` for a child that must exit cleanly: the text it hands back.
 std::string inChildProcess(const std::function<std::string()>& work);
 
-/// `inChildProcess` with the file-size limit set to `bytes`: a write beyond
-/// it fails with EFBIG, as a full disk fails with ENOSPC.
+/// Sets this process's file-size limit to `bytes`: a write beyond it fails
+/// with EFBIG, as a full disk fails with ENOSPC. For a child process only.
+void limitFileSize(std::size_t bytes);
+
+/// `inChildProcess` with the file-size limit set to `bytes`.
 std::string withFileSizeLimit(std::size_t bytes, const std::function<std::string()>& work);
 
 /// `inChildProcess` with the address space held to what the child has
 /// mapped already plus `bytes`: an allocation beyond it fails (or, under the
 /// sanitizers, ends the child), so a test sees work that would need more.
 std::string withMemoryLimit(std::size_t bytes, const std::function<std::string()>& work);
+
+/// Runs the current test again in a fresh process of this test program
+/// (spawned, not forked), for work with a library that has threads of its
+/// own. That run begins the test with
+/// `if (const auto task = TestSupport::freshProcessTask())`, does the task
+/// alone and ends in `handBack`. Returns what it handed back; the test fails
+/// when the process fails, or hangs (it is killed after `childTimeLimit`).
+std::string inFreshProcess(const std::string& task);
+
+/// In a process that `inFreshProcess` started, its task; none in the test
+/// program's own run.
+std::optional<std::string> freshProcessTask();
+
+/// Hands the text that `work` returns (an exception's as "error: " and its
+/// text) back to `inFreshProcess`, and ends this process.
+[[noreturn]] void handBack(const std::function<std::string()>& work);
 
 /// What `xmllint --dtdvalid` says of an FCPXML document checked against the
 /// elements and attributes the sync export writes, then what is wrong with

@@ -11,7 +11,6 @@
 #include <random>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace DITKit;
 using namespace BoxBytes;
@@ -437,20 +436,15 @@ TEST(CardCarver, ACarveCutOffMidCopyLeavesNoFileUnderItsName) {
     fs::create_directories(out);
     // The child dies as a quit or a power loss would stop it: in the middle
     // of the copy, when its file passes the size limit.
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
+    const auto child = TestSupport::runInChildProcess([&] {
         const rlimit size{1 * MiB, 1 * MiB};
         const rlimit core{0, 0};
         ::setrlimit(RLIMIT_FSIZE, &size);
         ::setrlimit(RLIMIT_CORE, &core);
-        CardCarver().extract(region, image.path(), out, std::nullopt, 1);
-        ::_exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the copy was cut off";
-    EXPECT_EQ(WTERMSIG(status), SIGXFSZ);
+        return CardCarver().extract(region, image.path(), out, std::nullopt, 1).detail;
+    });
+    ASSERT_TRUE(WIFSIGNALED(child.status)) << "the copy was not cut off: " << child.answer;
+    EXPECT_EQ(WTERMSIG(child.status), SIGXFSZ);
     EXPECT_FALSE(fs::exists(out / "carved_001.mov"));
     for (const auto& entry : fs::directory_iterator(out)) {
         EXPECT_EQ(entry.path().filename().string().front(), '.')

@@ -9,7 +9,6 @@
 #include <csignal>
 #include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 using namespace DITKit;
 using TestSupport::readFile;
@@ -170,25 +169,23 @@ TEST(MHLWriter, AListCutOffMidWriteIsNeverLeftUnderItsName) {
         SCOPED_TRACE(killed ? "killed mid-write" : "the write fails");
         TestSupport::TemporaryFolder temp;
         writeFile(temp / "DAY01_A001.mhl", "the list of an earlier run");
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
+        const auto child = TestSupport::runInChildProcess([&] {
             std::signal(SIGXFSZ, killed ? SIG_DFL : SIG_IGN);
             const rlimit limit{4096, 4096};
             ::setrlimit(RLIMIT_FSIZE, &limit);
             try {
                 MHLWriter{"corvessa", "0.1.0"}.write(resultWith(files), temp.path());
             } catch (const FileSystemError& error) {
-                ::_exit(error.code() == EFBIG ? 3 : 4);
+                return std::string(error.code() == EFBIG ? "EFBIG" : "another error");
             }
-            ::_exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(::waitpid(child, &status, 0), child);
+            return std::string("written");
+        });
         if (killed) {
-            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ) << status;
+            EXPECT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGXFSZ)
+                << child.status;
         } else {
-            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 3) << status;
+            EXPECT_TRUE(WIFEXITED(child.status) && WEXITSTATUS(child.status) == 0) << child.status;
+            EXPECT_EQ(child.answer, "EFBIG");
         }
         EXPECT_EQ(readFile(temp / "DAY01_A001.mhl"), "the list of an earlier run");
         std::size_t entries = 0;

@@ -195,26 +195,27 @@ TEST(ReportRenderer, AFailedCSVKeepsThePDFWrittenBeforeIt) {
 }
 
 TEST(ReportRenderer, AWriteCutOffByTheFileSizeLimitLeavesNoHalfFile) {
+    // The write under the limit runs in a fresh process: a forked copy of this
+    // one, which has drawn PDFs, could wait forever for a lock that one of
+    // pango's threads held at the fork.
+    if (const auto folder = TestSupport::freshProcessTask()) {
+        TestSupport::handBack([&] {
+            TestSupport::limitFileSize(4096);
+            const int error = errorOfWrite(offloadOfA001(), *folder, {"pdf", "csv"});
+            return std::string(error == EFBIG ? "EFBIG" : "another error");
+        });
+    }
     TestSupport::TemporaryFolder folder;
-    const auto report = offloadOfA001();
-    ASSERT_GT(ReportRenderer().pdf(report).size(), 4096u);
-    const auto outcome = TestSupport::withFileSizeLimit(4096, [&] {
-        const int error = errorOfWrite(report, folder.path(), {"pdf", "csv"});
-        return std::string(error == EFBIG ? "EFBIG" : "another error") +
-               (fs::exists(folder / "Offload_Report_A001.pdf") ? ", PDF left" : ", nothing left");
-    });
-    EXPECT_EQ(outcome, "EFBIG, nothing left");
+    ASSERT_GT(ReportRenderer().pdf(offloadOfA001()).size(), 4096u);
+    EXPECT_EQ(TestSupport::inFreshProcess(folder.path().string()), "EFBIG");
+    EXPECT_FALSE(fs::exists(folder / "Offload_Report_A001.pdf")) << "no half PDF is left";
     EXPECT_FALSE(fs::exists(folder / "Offload_Report_A001.csv"));
 
     // A report saved before stays whole when its replacement is cut off.
     TestSupport::TemporaryFolder again;
     TestSupport::writeFile(again / "Offload_Report_A001.pdf", "the earlier report");
-    const auto kept = TestSupport::withFileSizeLimit(4096, [&] {
-        const int error = errorOfWrite(report, again.path(), {"pdf", "csv"});
-        return std::string(error == EFBIG ? "EFBIG" : "another error") + ", " +
-               TestSupport::readFile(again / "Offload_Report_A001.pdf");
-    });
-    EXPECT_EQ(kept, "EFBIG, the earlier report");
+    EXPECT_EQ(TestSupport::inFreshProcess(again.path().string()), "EFBIG");
+    EXPECT_EQ(TestSupport::readFile(again / "Offload_Report_A001.pdf"), "the earlier report");
     EXPECT_EQ(std::distance(fs::directory_iterator(again.path()), fs::directory_iterator()), 1)
         << "no partial file is left beside it";
 }

@@ -72,11 +72,12 @@ TEST(BrenloApp, ToolsKeepTheirExitStatusWhenTheLauncherIgnoredChildSignals) {
     const std::string self = std::filesystem::read_symlink("/proc/self/exe");
     const std::string filter =
         "--gtest_filter=BrenloApp.ToolsKeepTheirExitStatusWhenTheLauncherIgnoredChildSignals";
+    // The child's environment is made before the fork: after it, only exec.
+    TestSupport::ScopedEnvironmentVariable marked("CORVESSA_SIGCHLD_CHILD", std::string("1"));
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         std::signal(SIGCHLD, SIG_IGN);
-        ::setenv("CORVESSA_SIGCHLD_CHILD", "1", 1);
         ::execl(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
