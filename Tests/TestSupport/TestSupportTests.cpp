@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 TEST(TestSupport, AHungChildProcessIsKilledAndFailsTheTest) {
-    static TestSupport::ChildEnd end;
+    TestSupport::ChildEnd end;
     EXPECT_NONFATAL_FAILURE(end = TestSupport::runInChildProcess(
                                 [] {
                                     ::pause();
