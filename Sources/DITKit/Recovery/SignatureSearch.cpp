@@ -126,26 +126,59 @@ std::size_t collectNone(const std::uint8_t*, std::size_t, std::vector<std::size_
     return 0;
 }
 
-void collectCandidates(const std::uint8_t* bytes, std::size_t size,
-                       std::vector<std::size_t>& found) {
-    static const Collector wide = __builtin_cpu_supports("avx512bw") ? collect64
-                                  : __builtin_cpu_supports("avx2")   ? collect32
-                                                                     : collectNone;
-    for (std::size_t position = wide(bytes, size, found); position + 1 < size; ++position) {
-        if (isPairStart(bytes[position], bytes[position + 1])) {
-            found.push_back(position);
-        }
+Collector collectorOf(CandidateSearch search) {
+    switch (search) {
+    case CandidateSearch::avx512:
+        return collect64;
+    case CandidateSearch::avx2:
+        return collect32;
+    case CandidateSearch::plain:
+        return collectNone;
     }
+    return collectNone;
+}
+
+bool isSupported(CandidateSearch search) {
+    switch (search) {
+    case CandidateSearch::avx512:
+        return __builtin_cpu_supports("avx512bw");
+    case CandidateSearch::avx2:
+        return __builtin_cpu_supports("avx2");
+    case CandidateSearch::plain:
+        return true;
+    }
+    return false;
 }
 
 } // namespace
 
+std::vector<CandidateSearch> supportedCandidateSearches() {
+    std::vector<CandidateSearch> supported;
+    for (const auto search : allCases<CandidateSearch>) {
+        if (isSupported(search)) {
+            supported.push_back(search);
+        }
+    }
+    return supported;
+}
+
+std::vector<std::size_t> signatureCandidates(std::string_view block, CandidateSearch search) {
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(block.data());
+    std::vector<std::size_t> found;
+    // The plain test takes the positions that the wide search leaves at the end.
+    for (std::size_t position = collectorOf(search)(bytes, block.size(), found);
+         position + 1 < block.size(); ++position) {
+        if (isPairStart(bytes[position], bytes[position + 1])) {
+            found.push_back(position);
+        }
+    }
+    return found;
+}
+
 std::vector<SignatureHit> signatureHits(std::string_view block) {
-    std::vector<std::size_t> candidates;
-    collectCandidates(reinterpret_cast<const std::uint8_t*>(block.data()), block.size(),
-                      candidates);
+    static const CandidateSearch fastest = supportedCandidateSearches().front();
     std::vector<SignatureHit> hits;
-    for (std::size_t match : candidates) {
+    for (std::size_t match : signatureCandidates(block, fastest)) {
         if (const auto hit = signatureAt(block, std::int64_t(match))) {
             hits.push_back(*hit);
         }

@@ -3,6 +3,7 @@
 #include "DITKit/Support/EnumTexts.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,25 @@ struct SignatureHit {
 /// header or a ProRes frame ("icpf" with a plausible frame size before it)
 /// begins, sorted by offset. Matches may overlap.
 std::vector<SignatureHit> signatureHits(std::string_view block);
+
+/// How `signatureHits` finds the positions worth its full test: 64 or 32
+/// positions at a time with AVX-512 or AVX2, or one at a time. It takes the
+/// fastest the processor supports; the tests run each against the plain one.
+enum class CandidateSearch { avx512, avx2, plain };
+
+template <>
+struct EnumTexts<CandidateSearch> {
+    static constexpr std::array<CaseText, 3> texts{"AVX-512", "AVX2", "plain"};
+};
+
+/// The searches this processor can run, fastest first; the plain one is
+/// always among them.
+std::vector<CandidateSearch> supportedCandidateSearches();
+
+/// Every position in `block` whose two bytes begin one of the signatures'
+/// codes ("ft", "RI", "ic" or 06 0E), ascending, found by `search`, which
+/// must be one of `supportedCandidateSearches`.
+std::vector<std::size_t> signatureCandidates(std::string_view block, CandidateSearch search);
 
 /// The first hit of a container (anything but a lone ProRes frame) at or
 /// after `from`, or -1.
