@@ -64,6 +64,17 @@ ScopedEnvironmentVariable::~ScopedEnvironmentVariable() {
     }
 }
 
+ChildEnvironment::ChildEnvironment(const std::vector<std::string>& variables)
+    : entries_(variables) {
+    for (char** each = environ; *each != nullptr; ++each) {
+        entries_.emplace_back(*each);
+    }
+    for (auto& entry : entries_) {
+        pointers_.push_back(entry.data());
+    }
+    pointers_.push_back(nullptr);
+}
+
 ScratchSpace::ScratchSpace() : tmpdir_("TMPDIR", folder_.path().string()) {}
 
 bool ScratchSpace::isEmpty() const {
@@ -291,15 +302,7 @@ std::string inFreshProcess(const std::string& task) {
     std::string filter =
         std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
     std::vector<char*> arguments{const_cast<char*>(self.c_str()), filter.data(), nullptr};
-    std::vector<std::string> environment{std::string(freshTaskVariable) + "=" + task};
-    for (char** each = environ; *each != nullptr; ++each) {
-        environment.emplace_back(*each);
-    }
-    std::vector<char*> variables;
-    for (auto& entry : environment) {
-        variables.push_back(entry.data());
-    }
-    variables.push_back(nullptr);
+    const ChildEnvironment environment({std::string(freshTaskVariable) + "=" + task});
 
     int channel[2];
     if (::pipe2(channel, O_CLOEXEC) != 0) {
@@ -314,7 +317,7 @@ std::string inFreshProcess(const std::string& task) {
     ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t child = 0;
     const int failure =
-        ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments.data(), variables.data());
+        ::posix_spawn(&child, self.c_str(), &actions, nullptr, arguments.data(), environment.get());
     ::posix_spawn_file_actions_destroy(&actions);
     if (failure != 0) {
         throw std::runtime_error("could not start " + self + ": " + std::strerror(failure));

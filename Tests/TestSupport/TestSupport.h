@@ -70,6 +70,22 @@ private:
     std::optional<std::string> previous_;
 };
 
+/// This process's environment with `variables` ("NAME=value") ahead of its
+/// own, as exec and posix_spawn take it. Made before a fork, since after one
+/// only exec is safe in the child.
+class ChildEnvironment {
+public:
+    explicit ChildEnvironment(const std::vector<std::string>& variables);
+    ChildEnvironment(const ChildEnvironment&) = delete;
+    ChildEnvironment& operator=(const ChildEnvironment&) = delete;
+
+    char* const* get() const { return pointers_.data(); }
+
+private:
+    std::vector<std::string> entries_;
+    std::vector<char*> pointers_;
+};
+
 /// TMPDIR pointed at a fresh, empty folder until the end of the scope, so a
 /// test sees which scratch items the engine leaves behind.
 class ScratchSpace {

@@ -155,21 +155,14 @@ TEST(BrenloApp, EndedBySignalDuringABatchItStopsFFmpegAndWaitsForIt) {
         TestSupport::writeFile(folder / "A001C001.mov", "not a movie");
 
         // The child's environment is made before the fork: after it, only exec.
-        std::vector<std::string> environment{"CORVESSA_BATCH_CHILD=" + folder.path().string(),
-                                             "FFMPEG_PATH=" + (folder / "ffmpeg").string()};
-        for (char** each = environ; *each != nullptr; ++each) {
-            environment.emplace_back(*each);
-        }
-        std::vector<char*> envp;
-        for (auto& entry : environment) {
-            envp.push_back(entry.data());
-        }
-        envp.push_back(nullptr);
+        const TestSupport::ChildEnvironment environment(
+            {"CORVESSA_BATCH_CHILD=" + folder.path().string(),
+             "FFMPEG_PATH=" + (folder / "ffmpeg").string()});
         const pid_t program = ::fork();
         ASSERT_GE(program, 0);
         if (program == 0) {
             ::execle(self.c_str(), self.c_str(), filter.c_str(), static_cast<char*>(nullptr),
-                     envp.data());
+                     environment.get());
             ::_exit(127);
         }
 
