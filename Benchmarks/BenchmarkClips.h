@@ -2,7 +2,7 @@
 
 // Clips for the transcode benchmarks, made with the system's ffmpeg.
 #include "DITKit/Support/ProcessRunner.h"
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 
 #include <filesystem>
 #include <stdexcept>

@@ -14,7 +14,7 @@
 #include "DITKit/Support/FileReader.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/Scratch.h"
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,7 +1,7 @@
 #include "TestSupport/MediaClips.h"
 
 #include "DITKit/Support/NumberText.h"
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 #include "DITKit/CardFormat/Drives.h"
 #include "DITKit/CardFormat/UDisksService.h"
 #include "DITKit/Models/MediaFile.h"
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 #include "DITKit/Support/EnumTexts.h"
 #include "DITKit/Support/TypedError.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 
 #include <cstddef>
 #include <filesystem>

@@ -1,9 +1,9 @@
 #include "DITKit/Offload/HashListStep.h"
 
+#include "DITKit/HashList/MHLWriter.h"
 #include "DITKit/Models/DITKitVersion.h"
 #include "DITKit/Offload/FilesNotOnCard.h"
 #include "DITKit/Offload/OffloadError.h"
-#include "DITKit/Reports/MHLWriter.h"
 #include "DITKit/Support/PathText.h"
 
 #include <sys/stat.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DITKit/Offload/DestinationDrive.h"
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 
 namespace DITKit {
 

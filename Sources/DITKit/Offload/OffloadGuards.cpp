@@ -1,7 +1,7 @@
 #include "DITKit/Offload/OffloadGuards.h"
 
+#include "DITKit/HashList/MHLWriter.h"
 #include "DITKit/Offload/OffloadError.h"
-#include "DITKit/Reports/MHLWriter.h"
 #include "DITKit/Support/NameComparison.h"
 
 #include <sys/stat.h>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DITKit/Offload/DestinationDrive.h"
-#include "DITKit/Offload/OffloadRequest.h"
 #include "DITKit/Offload/SourceGuard.h"
 #include "DITKit/Offload/SourceScanner.h"
+#include "DITKit/OffloadRecords/OffloadRequest.h"
 
 #include <vector>
 

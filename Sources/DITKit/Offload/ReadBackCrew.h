@@ -4,8 +4,8 @@
 #include "DITKit/Hashing/HashAlgorithm.h"
 #include "DITKit/Offload/DestinationDrive.h"
 #include "DITKit/Offload/DeviceReadBack.h"
-#include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Offload/WrittenCopies.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 #include "DITKit/Support/OwningWorker.h"
 
 #include <future>

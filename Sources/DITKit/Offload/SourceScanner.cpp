@@ -111,17 +111,6 @@ std::int64_t SourceScanner::ScanResult::totalBytes() const noexcept {
     return total;
 }
 
-const std::set<std::string>& SourceScanner::ignoredNames() {
-    static const std::set<std::string> names{".DS_Store",
-                                             ".Spotlight-V100",
-                                             ".Trashes",
-                                             ".fseventsd",
-                                             ".TemporaryItems",
-                                             "System Volume Information",
-                                             ".DocumentRevisions-V100"};
-    return names;
-}
-
 SourceScanner::ScanResult SourceScanner::scan(const std::filesystem::path& root) const {
     struct stat properties {};
     if (::stat(root.c_str(), &properties) != 0 || !S_ISDIR(properties.st_mode)) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DITKit/Models/CameraFormat.h"
+#include "DITKit/Models/CardSystemEntries.h"
 #include "DITKit/Models/MediaFile.h"
 
 #include <cstdint>
@@ -30,9 +31,8 @@ public:
         friend bool operator==(const ScanResult&, const ScanResult&) = default;
     };
 
-    /// System entries that every walk of a card folder skips, compared
-    /// exactly (letter case included); a folder of that name is not entered.
-    static const std::set<std::string>& ignoredNames();
+    /// The card's system entries, which the scan skips (`cardSystemEntryNames`).
+    static const std::set<std::string>& ignoredNames() { return cardSystemEntryNames(); }
 
     /// Walks `root` without following symbolic links, hidden entries
     /// included. A folder inside the card that cannot be opened is passed

@@ -1,7 +1,7 @@
 #include "DITKit/Recovery/ClipDoctor.h"
 
+#include "DITKit/Models/CardSystemEntries.h"
 #include "DITKit/Models/UniqueOutputURL.h"
-#include "DITKit/Offload/SourceScanner.h"
 #include "DITKit/Recovery/MP4Scan.h"
 #include "DITKit/Recovery/MXFScan.h"
 #include "DITKit/Recovery/MoovRebuilder.h"
@@ -172,7 +172,7 @@ void collect(const fs::path& folder, std::vector<ClipReport>& reports) {
     for (const fs::directory_iterator end; !error && entries != end; entries.increment(error)) {
         const fs::directory_entry& entry = *entries;
         const fs::path& path = entry.path();
-        if (SourceScanner::ignoredNames().count(path.filename().string()) > 0) {
+        if (cardSystemEntryNames().count(path.filename().string()) > 0) {
             continue;
         }
         std::error_code typeError;

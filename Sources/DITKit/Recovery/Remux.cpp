@@ -5,7 +5,7 @@
 #include "DITKit/Support/OutputTail.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "DITKit/Support/Unicode.h"
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 #include "DITKit/Transcribe/TranscribeError.h"
 
 namespace DITKit {

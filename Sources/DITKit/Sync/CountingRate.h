@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DITKit/Sync/SyncResult.h"
-#include "DITKit/Transcribe/Timecode.h"
+#include "DITKit/Timecode/Timecode.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "DITKit/Sync/Synchronizer.h"
 
-#include "DITKit/Offload/SourceScanner.h"
+#include "DITKit/Models/CardSystemEntries.h"
 #include "DITKit/Support/NumberText.h"
 #include "DITKit/Support/PathText.h"
 #include "DITKit/Support/ProcessRunner.h"
@@ -23,7 +23,7 @@ namespace {
 /// file it copies, which would read as clips without timecode.
 bool isSystemEntry(const std::filesystem::path& entry) {
     const auto name = entry.filename().string();
-    return name.starts_with("._") || SourceScanner::ignoredNames().contains(name);
+    return name.starts_with("._") || cardSystemEntryNames().contains(name);
 }
 
 /// Every entry below `folder`, folders included, depth first, each folder's

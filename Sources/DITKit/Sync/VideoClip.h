@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Transcribe/Timecode.h"
+#include "DITKit/Timecode/Timecode.h"
 
 #include <cstdint>
 #include <filesystem>

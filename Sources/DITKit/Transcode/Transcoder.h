@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 #include "DITKit/Transcode/TranscodeProgress.h"
 #include "DITKit/Transcode/TranscodeRequest.h"
 #include "DITKit/Transcode/TranscodeResult.h"

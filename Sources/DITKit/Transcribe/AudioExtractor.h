@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Timecode/Timecode.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 #include "DITKit/Transcribe/SpeakerTrack.h"
-#include "DITKit/Transcribe/Timecode.h"
 
 #include <cstdint>
 #include <filesystem>

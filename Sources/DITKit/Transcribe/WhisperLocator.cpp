@@ -1,7 +1,7 @@
 #include "DITKit/Transcribe/WhisperLocator.h"
 
 #include "DITKit/Support/UserDataDirectory.h"
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Transcribe/Timecode.h"
+#include "DITKit/Timecode/Timecode.h"
 #include "DITKit/Transcribe/TranscriptSegment.h"
 #include "DITKit/Vision/AppearanceHint.h"
 #include "DITKit/Vision/FrameGrabber.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 #include "DITKit/Vision/Image.h"
 
 #include <filesystem>

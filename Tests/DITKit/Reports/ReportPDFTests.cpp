@@ -1,5 +1,5 @@
 // The PDF read back as a reader would, with poppler's tools.
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 #include "DITKit/Planning/StorageCalculator.h"
 #include "DITKit/Reports/Report.h"
 #include "DITKit/Reports/ReportRenderer.h"

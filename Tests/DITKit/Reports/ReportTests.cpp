@@ -1,4 +1,4 @@
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 #include "DITKit/Reports/Report.h"
 #include "DITKit/Support/UserIdentity.h"
 #include "TestSupport/TestSupport.h"

@@ -1,11 +1,7 @@
 #include "DITKit/Diarize/DiarizeError.h"
 #include "DITKit/Transcribe/SpeechClassifier.h"
 #include "DITKit/Transcribe/TranscribeError.h"
-#include "DITKit/Transcribe/TranscribeProgress.h"
-#include "DITKit/Transcribe/Transcript.h"
 #include "DITKit/Transcribe/WhisperLocator.h"
-#include "DITKit/Vision/AppearanceHint.h"
-#include "DITKit/Vision/SlateInfo.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -57,73 +53,6 @@ TEST(SpeechClassifier, RelabelKeepsOrderTimesAndTexts) {
     EXPECT_EQ(SpeechClassifier::relabel(lines), expected);
     const std::vector<TranscriptSegment> speech{lines[0], lines[3]};
     EXPECT_EQ(SpeechClassifier::relabel(speech), speech);
-}
-
-TEST(TranscriptionRecords, AppearanceNotes) {
-    const struct {
-        std::int64_t people, faces;
-        std::optional<std::string> colour;
-        const char* note;
-    } cases[]{
-        {0, 0, "navy", "no person on camera at this moment"},
-        {0, 1, std::nullopt, "person on camera"},
-        {1, 0, "dark blue", "person in dark blue"},
-        {3, 2, "navy", "person in navy (2 faces on camera)"},
-        {3, 1, std::nullopt, "person on camera (3 on camera)"},
-        {-1, 4, std::nullopt, "person on camera (4 faces on camera)"},
-    };
-    for (const auto& c : cases) {
-        const AppearanceHint hint{"Alice", "01:00:00:00", c.people, c.faces, c.colour};
-        EXPECT_EQ(hint.note(), c.note) << c.people << " " << c.faces;
-    }
-}
-
-TEST(TranscriptionRecords, SlateFieldCountAndSummary) {
-    SlateInfo slate;
-    EXPECT_TRUE(slate.isEmpty());
-    EXPECT_EQ(slate.summary(), "");
-
-    slate.production = "Ash";
-    slate.fps = "25";
-    EXPECT_EQ(slate.fieldCount(), 2);
-    EXPECT_EQ(slate.summary(), "");
-
-    slate.scene = "12A";
-    slate.take = "3";
-    EXPECT_EQ(slate.summary(), "Sc 12A \u00B7 Tk 3");
-    slate.roll = "A001";
-    slate.director = "Lee";
-    slate.date = "";
-    EXPECT_EQ(slate.fieldCount(), 7); // a present empty text counts
-    EXPECT_EQ(slate.summary(), "Sc 12A \u00B7 Tk 3 \u00B7 Roll A001 \u00B7 Dir Lee");
-    slate.rawLines = {"SCENE 12A"};
-    EXPECT_EQ(slate.fieldCount(), 7);
-}
-
-TEST(TranscriptionRecords, PhaseTextsAreTheCaseNames) {
-    using Phase = TranscribeProgress::Phase;
-    const std::pair<Phase, const char*> phases[]{
-        {Phase::probing, "probing"},           {Phase::countingPeople, "countingPeople"},
-        {Phase::diarizing, "diarizing"},       {Phase::extracting, "extracting"},
-        {Phase::transcribing, "transcribing"}, {Phase::slate, "slate"},
-        {Phase::appearance, "appearance"},     {Phase::merging, "merging"},
-        {Phase::writing, "writing"},           {Phase::done, "done"}};
-    for (const auto& [phase, text] : phases) {
-        EXPECT_EQ(rawValue(phase), text);
-        EXPECT_EQ(fromRawValue<TranscribeProgress::Phase>(text), phase);
-    }
-    EXPECT_EQ(fromRawValue<TranscribeProgress::Phase>("Writing"), std::nullopt);
-    EXPECT_EQ(fromRawValue<TranscribeProgress::Phase>("writing "), std::nullopt);
-}
-
-TEST(TranscriptionRecords, LineTimecodesCountAtTheStartTimecodesRate) {
-    Transcript transcript;
-    transcript.startTimecode = *Timecode::parse("10:00:00:00", FrameRate::fps25);
-    transcript.frameRate = FrameRate::fps23_976; // the clip's own rate plays no part
-    const auto at = transcript.timecode({"Alice", 1.5, 2, "Hi"});
-    ASSERT_TRUE(at);
-    EXPECT_EQ(at->formatted(), "10:00:01:13"); // 37.5 frames round away from zero
-    EXPECT_EQ(transcript.timecode({"Alice", 1e300, 1e300, "Hi"}), std::nullopt);
 }
 
 TEST(TranscriptionRecords, ErrorTexts) {

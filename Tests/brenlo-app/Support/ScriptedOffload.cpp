@@ -1,7 +1,7 @@
 #include "ScriptedOffload.h"
 
+#include "DITKit/HashList/MHLWriter.h"
 #include "DITKit/Offload/OffloadError.h"
-#include "DITKit/Reports/MHLWriter.h"
 #include "StepScript.h"
 
 #include <chrono>

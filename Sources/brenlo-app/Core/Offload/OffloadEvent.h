@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DITKit/Offload/OffloadProgress.h"
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadProgress.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 
 #include <string>
 #include <variant>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DITKit/Offload/OffloadProgress.h"
-#include "DITKit/Offload/OffloadResult.h"
 #include "DITKit/Offload/SourceScanner.h"
+#include "DITKit/OffloadRecords/OffloadProgress.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "DITKit/Sync/ALEWriter.h"
 #include "DITKit/Sync/FCPXMLWriter.h"
 #include "DITKit/Sync/Synchronizer.h"
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 #include "brenlo-app/Core/PathText.h"
 #include "brenlo-app/Core/ReportFiles.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Transcribe/Transcript.h"
+#include "DITKit/TranscriptPipeline/Transcript.h"
 
 #include <QString>
 #include <QUuid>

@@ -2,8 +2,8 @@
 
 #include "DITKit/Diarize/DiarizationModels.h"
 #include "DITKit/Support/PathText.h"
-#include "DITKit/Transcribe/DocxTranscriptWriter.h"
 #include "DITKit/Transcribe/WhisperLocator.h"
+#include "DITKit/TranscriptPipeline/DocxTranscriptWriter.h"
 
 namespace brenlo_app::TranscriptText {
 namespace {

@@ -2,10 +2,10 @@
 
 #include "DITKit/Diarize/DiarizationModels.h"
 #include "DITKit/Support/Overloaded.h"
-#include "DITKit/Transcode/FFmpegLocator.h"
-#include "DITKit/Transcribe/DocxTranscriptWriter.h"
-#include "DITKit/Transcribe/TranscriptBuilder.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 #include "DITKit/Transcribe/WhisperLocator.h"
+#include "DITKit/TranscriptPipeline/DocxTranscriptWriter.h"
+#include "DITKit/TranscriptPipeline/TranscriptBuilder.h"
 #include "brenlo-app/Core/PathText.h"
 #include "brenlo-app/Core/Transcript/ModelDownload.h"
 #include "brenlo-app/Core/Transcript/TranscriptTexts.h"

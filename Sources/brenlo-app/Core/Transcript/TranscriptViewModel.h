@@ -2,9 +2,9 @@
 
 #include "DITKit/Support/EnumTexts.h"
 #include "DITKit/Transcribe/AudioExtractor.h"
-#include "DITKit/Transcribe/TranscribeProgress.h"
-#include "DITKit/Transcribe/TranscribeRequest.h"
-#include "DITKit/Transcribe/Transcript.h"
+#include "DITKit/TranscriptPipeline/TranscribeProgress.h"
+#include "DITKit/TranscriptPipeline/TranscribeRequest.h"
+#include "DITKit/TranscriptPipeline/Transcript.h"
 #include "brenlo-app/Core/AppContext.h"
 #include "brenlo-app/Core/CancellationFlag.h"
 #include "brenlo-app/Core/CurrentRun.h"

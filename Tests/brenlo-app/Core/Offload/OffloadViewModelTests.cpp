@@ -1,5 +1,5 @@
+#include "DITKit/HashList/MHLWriter.h"
 #include "DITKit/Offload/OffloadError.h"
-#include "DITKit/Reports/MHLWriter.h"
 #include "FakeCardVolume.h"
 #include "FakePlatformServices.h"
 #include "QtPrinters.h"

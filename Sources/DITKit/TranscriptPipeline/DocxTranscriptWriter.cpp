@@ -1,4 +1,4 @@
-#include "DITKit/Transcribe/DocxTranscriptWriter.h"
+#include "DITKit/TranscriptPipeline/DocxTranscriptWriter.h"
 
 #include "DITKit/Support/FileReader.h"
 #include "DITKit/Support/FileWriting.h"

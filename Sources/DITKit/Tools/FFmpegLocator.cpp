@@ -1,4 +1,4 @@
-#include "DITKit/Transcode/FFmpegLocator.h"
+#include "DITKit/Tools/FFmpegLocator.h"
 
 #include "DITKit/Support/ExecutableFile.h"
 

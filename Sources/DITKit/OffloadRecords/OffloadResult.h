@@ -3,7 +3,7 @@
 #include "DITKit/Hashing/Digest.h"
 #include "DITKit/Models/CameraFormat.h"
 #include "DITKit/Models/MediaFile.h"
-#include "DITKit/Offload/OffloadRequest.h"
+#include "DITKit/OffloadRecords/OffloadRequest.h"
 #include "DITKit/Support/DateText.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "DITKit/Transcribe/Timecode.h"
+#include "DITKit/Timecode/Timecode.h"
 
 #include <gtest/gtest.h>
 

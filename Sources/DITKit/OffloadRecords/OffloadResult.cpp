@@ -1,4 +1,4 @@
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 
 #include "DITKit/Support/PathText.h"
 #include "DITKit/Support/TextJoin.h"

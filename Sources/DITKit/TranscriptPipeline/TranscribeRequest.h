@@ -1,8 +1,8 @@
 #pragma once
 
 #include "DITKit/Diarize/DiarizationOptions.h"
+#include "DITKit/Timecode/Timecode.h"
 #include "DITKit/Transcribe/SpeakerTrack.h"
-#include "DITKit/Transcribe/Timecode.h"
 
 #include <filesystem>
 #include <optional>

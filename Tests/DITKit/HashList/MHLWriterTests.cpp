@@ -1,5 +1,5 @@
+#include "DITKit/HashList/MHLWriter.h"
 #include "DITKit/Offload/OffloadEngine.h"
-#include "DITKit/Reports/MHLWriter.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/ProcessRunner.h"
 #include "TestSupport/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "DITKit/Reports/MHLWriter.h"
+#include "DITKit/HashList/MHLWriter.h"
 
 #include "DITKit/Support/FileWriting.h"
 #include "DITKit/Support/XMLText.h"

@@ -1,5 +1,5 @@
-#include "DITKit/Transcribe/DocxTranscriptWriter.h"
 #include "DITKit/Transcribe/TranscribeError.h"
+#include "DITKit/TranscriptPipeline/DocxTranscriptWriter.h"
 #include "TestSupport/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DITKit/Offload/OffloadResult.h"
+#include "DITKit/OffloadRecords/OffloadResult.h"
 #include "DITKit/Support/DateText.h"
 #include "DITKit/Support/UserIdentity.h"
 

@@ -1,4 +1,4 @@
-#include "DITKit/Transcribe/Timecode.h"
+#include "DITKit/Timecode/Timecode.h"
 
 #include "DITKit/Support/CheckedArithmetic.h"
 #include "DITKit/Support/NumberText.h"

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "DITKit/Diarize/DiarizedTurn.h"
-#include "DITKit/Transcribe/TranscribeProgress.h"
-#include "DITKit/Transcribe/TranscribeRequest.h"
-#include "DITKit/Transcribe/Transcript.h"
+#include "DITKit/TranscriptPipeline/TranscribeProgress.h"
+#include "DITKit/TranscriptPipeline/TranscribeRequest.h"
+#include "DITKit/TranscriptPipeline/Transcript.h"
 #include "DITKit/Vision/PictureDetector.h"
 
 #include <filesystem>
