@@ -79,7 +79,7 @@ public:
         /// Its standard output and standard error as one text.
         std::string output;
 
-        /// "<tool> failed (<status>): <output>"
+        /// The failure's line in the erase's error and output.
         std::string description() const;
 
         friend bool operator==(const ToolFailure&, const ToolFailure&) = default;
@@ -181,51 +181,35 @@ enum class FormatErrorCase {
 /// every refusal leaves the card untouched.
 class CardFormatter::FormatError : public TypedError<FormatErrorCase> {
 public:
-    /// "Refusing to format: <reason>"
     static FormatError notEligible(const std::string& reason);
-    /// One "<tool> failed (<status>): <output>" line per failed tool (a
-    /// fallback's failure follows the failure that led to it).
+    /// One line per failed tool (a fallback's failure follows the failure
+    /// that led to it).
     static FormatError diskutilFailed(const std::vector<ToolFailure>& failures);
-    /// "Format requires explicit confirmation."
     static FormatError notConfirmed();
-    /// "Refusing to format: <volume> is not the card that was verified (<card>)."
     static FormatError notVerifiedCard(const std::filesystem::path& volume,
                                        const std::filesystem::path& verifiedCard);
-    /// "The card changed since the offload: <count> new or changed file(s) —
-    /// offload it again before formatting."
     static FormatError cardChanged(std::size_t changedFiles);
-    /// "Refusing to format: <volume> no longer holds the verified file <file>."
     static FormatError verifiedFileMissing(const std::filesystem::path& volume,
                                            const std::string& relativePath);
-    /// "Refusing to format: the folder <folder> on the card cannot be read, so
-    /// the card cannot be checked against the offload."
     static FormatError unreadableFolder(const std::string& relativePath);
-    /// "Refusing to format: APFS volumes cannot be made on Linux."
+    /// A file system that cannot be made on Linux (APFS, JHFS+).
     static FormatError unsupportedFileSystem(FileSystem fileSystem);
-    /// "Refusing to format: <tool> is not installed."
     static FormatError toolMissing(const std::filesystem::path& tool);
-    /// "Refusing to format: <path> is not the mount point of a volume."
     static FormatError notMountPoint(const std::filesystem::path& path);
-    /// "Refusing to format: <path> is not mounted from a disk (<source>)."
     static FormatError notBlockDevice(const std::filesystem::path& path, const std::string& source);
-    /// "Refusing to format: <path> shows only a folder of <device>, not the whole volume."
     static FormatError partialVolume(const std::filesystem::path& path, const std::string& device);
-    /// "Refusing to format: <device> is also mounted at <other>."
     static FormatError mountedElsewhere(const std::filesystem::path& device,
                                         const std::filesystem::path& otherMountPoint);
-    /// "Refusing to format: <device> holds the running system or your home folder (<folder>)."
     static FormatError systemDevice(const std::filesystem::path& device,
                                     const std::filesystem::path& folder);
-    /// "Refusing to format: <device> cannot be written (<message>)."
     static FormatError deviceNotWritable(const std::filesystem::path& device,
                                          const std::string& message);
-    /// "The erase was not authorised: the card was left as it was." The user
-    /// declined the disk service's authorisation (at its unmount or format).
+    /// The user declined the disk service's authorisation (at its unmount or
+    /// format).
     static FormatError eraseNotAuthorised();
     /// The same, where the card could not be mounted again after its unmount:
     /// the note says so, and how to mount it.
     static FormatError eraseNotAuthorised(const std::string& notMountedNote);
-    /// "udisks could not <step> <device>: <the service's message>"
     static FormatError diskServiceFailed(DiskService::Step step,
                                          const std::filesystem::path& device,
                                          const std::string& message);

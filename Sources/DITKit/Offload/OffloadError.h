@@ -31,18 +31,12 @@ enum class OffloadErrorCase {
 /// The offload's errors. Each case carries its user-facing text as what().
 class OffloadError : public TypedError<OffloadErrorCase> {
 public:
-    /// "Source not found or not a directory: <path>"
     static OffloadError sourceNotFound(const std::filesystem::path& folder);
-    /// "Destination is not writable: <path>"
     static OffloadError destinationNotWritable(const std::filesystem::path& folder);
-    /// "Failed reading <name>: <underlying>"
     static OffloadError readFailed(const std::string& fileName, const std::string& underlying);
-    /// "Failed writing to <path>: <underlying>"
     static OffloadError writeFailed(const std::filesystem::path& file,
                                     const std::string& underlying);
-    /// "At least one destination is required."
     static OffloadError noDestinations();
-    /// "Offload cancelled."
     static OffloadError cancelled();
     /// A reel name that cannot name folders inside a destination: empty,
     /// absolute, with an empty, "." or ".." component, or holding a NUL.

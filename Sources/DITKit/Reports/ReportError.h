@@ -12,7 +12,6 @@ enum class ReportErrorCase { drawingFailed };
 /// Each case carries its user-facing text as what().
 class ReportError : public TypedError<ReportErrorCase> {
 public:
-    /// "Could not draw the PDF document: <detail>"
     static ReportError drawingFailed(const std::string& detail);
 
 private:

@@ -12,9 +12,7 @@ enum class BWFErrorCase { unreadable, notRIFF };
 /// header repair alike. Each case carries its user-facing text as what().
 class BWFError : public TypedError<BWFErrorCase> {
 public:
-    /// "Could not read WAV: <reason>"
     static BWFError unreadable(const std::string& reason);
-    /// "Not a RIFF/WAVE file."
     static BWFError notRIFF();
 
 private:
