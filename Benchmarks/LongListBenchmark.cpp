@@ -1,10 +1,12 @@
 // The long lists of three pages, each of 100,000 rows: an offload's failed
 // files, a card's diagnosis and a day's sync groups. Each run is timed from
-// the result reaching its view model to the page drawn, and the heap that
-// the shown page holds beyond what was in use before is counted ("heap MB":
-// the page with its view model's records and display state). The list view
-// alone is measured the same way over rows of one line each and over rows
-// of two or three lines. Aim: under 200 ms, and a few MB for the list.
+// the result reaching its view model to the page drawn. The heap is counted
+// in two parts: "record MB", the engine's result as it is built (the view
+// model keeps it: it is the result), and "page MB", what the shown page
+// holds beyond what was in use before, the record aside (its view model's
+// copies and display state). The list view alone is measured the same way
+// over rows of one line each and over rows of two or three lines. Aim:
+// under 200 ms, and a few MB beyond the record.
 #include "FakePlatformServices.h"
 #include "OffloadScreenParts.h"
 #include "ScriptedOffload.h"
@@ -23,6 +25,7 @@
 #include <functional>
 #include <malloc.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -35,8 +38,10 @@ std::string clipName(int index) {
     return "A001C" + std::to_string(100000 + index) + "_250501_R1AB.mov";
 }
 
+/// What the heap holds in use, small blocks and mapped large ones alike.
 double heapMegabytes() {
-    return static_cast<double>(mallinfo2().uordblks) / (1024.0 * 1024.0);
+    const auto heap = mallinfo2();
+    return static_cast<double>(heap.uordblks + heap.hblkhd) / (1024.0 * 1024.0);
 }
 
 void waitFor(const std::function<bool()>& condition) {
@@ -47,25 +52,31 @@ void waitFor(const std::function<bool()>& condition) {
 }
 
 /// Per iteration: `prepare` makes a fresh screen up to the moment before its
-/// result (untimed), `show` brings the result in, and the screen is drawn.
+/// result, and `makeRecord` the engine's result that `show` then moves into
+/// it (both untimed); `show` brings the result in, and the screen is drawn.
 template <typename Screen>
 void measure(benchmark::State& state, const std::function<std::unique_ptr<Screen>()>& prepare,
-             const std::function<void(Screen&)>& show) {
-    double heap = 0;
+             const std::function<void()>& makeRecord, const std::function<void(Screen&)>& show) {
+    double record = 0;
+    double page = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto screen = prepare();
         malloc_trim(0);
+        const double bare = heapMegabytes();
+        makeRecord();
         const double before = heapMegabytes();
         state.ResumeTiming();
         show(*screen);
         screen->grab();
         state.PauseTiming();
-        heap = heapMegabytes() - before;
+        record = before - bare;
+        page = heapMegabytes() - before;
         screen.reset();
         state.ResumeTiming();
     }
-    state.counters["heap MB"] = heap;
+    state.counters["record MB"] = record;
+    state.counters["page MB"] = page;
     state.counters["rows"] = rowCount;
 }
 
@@ -102,12 +113,14 @@ void offloadFailedFiles(benchmark::State& state) {
             const auto runs = script.requests().size();
             viewModel->start();
             waitFor([&] { return script.requests().size() > runs; });
+            screen->grab();
+            return screen;
+        },
+        [&] {
             result = verifiedResult(script.requests().back(), scan.files);
             for (auto& file : result.files) {
                 file.destinations[1] = DITKit::DestinationResult::failed("could not open");
             }
-            screen->grab();
-            return screen;
         },
         [&](OffloadScreen& screen) {
             script.finish(std::move(result));
@@ -121,15 +134,10 @@ void offloadFailedFiles(benchmark::State& state) {
 void recoverDiagnosis(benchmark::State& state) {
     FakePlatformServices platform;
     BackgroundTasks tasks;
-    DITKit::RecoveryScan card;
-    for (int index = 0; index < rowCount; ++index) {
-        card.reports.push_back({"/card/" + clipName(index), 1 << 20,
-                                index % 9 ? DITKit::ClipDiagnosis::healthy()
-                                          : DITKit::ClipDiagnosis::missingIndex(1 << 19)});
-    }
+    std::optional<DITKit::RecoveryScan> card;
     RecoverViewModel::Engine engine;
     engine.scan = [&](const fs::path&) {
-        return card;
+        return std::move(*card);
     };
     measure<RecoverScreen>(
         state,
@@ -142,6 +150,14 @@ void recoverDiagnosis(benchmark::State& state) {
             screen->grab();
             return screen;
         },
+        [&] {
+            card.emplace();
+            for (int index = 0; index < rowCount; ++index) {
+                card->reports.push_back({"/card/" + clipName(index), 1 << 20,
+                                         index % 9 ? DITKit::ClipDiagnosis::healthy()
+                                                   : DITKit::ClipDiagnosis::missingIndex(1 << 19)});
+            }
+        },
         [&](RecoverScreen& screen) {
             auto* viewModel = screen.findChild<RecoverViewModel*>("viewModel");
             viewModel->runScan();
@@ -153,29 +169,10 @@ void recoverDiagnosis(benchmark::State& state) {
 void syncGroups(benchmark::State& state) {
     FakePlatformServices platform;
     BackgroundTasks tasks;
-    DITKit::SyncResult day;
-    for (int index = 0; index < rowCount; ++index) {
-        DITKit::SyncGroup group{
-            {fs::path("/day") / clipName(index), index * 60.0, 30, DITKit::FrameRate::fps25,
-             DITKit::Timecode(index * 1500, DITKit::FrameRate::fps25), 1920, 1080},
-            {}};
-        if (index % 4) {
-            group.audio.push_back({DITKit::AudioClip{"/day/T" + std::to_string(index) + ".WAV",
-                                                     index * 60.0 - 1.5,
-                                                     40,
-                                                     48000,
-                                                     "12A",
-                                                     "3",
-                                                     {},
-                                                     {},
-                                                     {"Boom", "Lav 1"}},
-                                   1.5, 0.97});
-        }
-        day.groups.push_back(std::move(group));
-    }
+    std::optional<DITKit::SyncResult> day;
     SyncViewModel::Engine engine;
     engine.scan = [&](const fs::path&) {
-        return day;
+        return std::move(*day);
     };
     engine.ffmpeg = [] {
         return std::optional<fs::path>("/usr/bin/ffmpeg");
@@ -190,6 +187,29 @@ void syncGroups(benchmark::State& state) {
             screen->findChild<SyncViewModel*>()->chooseMediaDir();
             screen->grab();
             return screen;
+        },
+        [&] {
+            day.emplace();
+            for (int index = 0; index < rowCount; ++index) {
+                DITKit::SyncGroup group{
+                    {fs::path("/day") / clipName(index), index * 60.0, 30, DITKit::FrameRate::fps25,
+                     DITKit::Timecode(index * 1500, DITKit::FrameRate::fps25), 1920, 1080},
+                    {}};
+                if (index % 4) {
+                    group.audio.push_back(
+                        {DITKit::AudioClip{"/day/T" + std::to_string(index) + ".WAV",
+                                           index * 60.0 - 1.5,
+                                           40,
+                                           48000,
+                                           "12A",
+                                           "3",
+                                           {},
+                                           {},
+                                           {"Boom", "Lav 1"}},
+                         1.5, 0.97});
+                }
+                day->groups.push_back(std::move(group));
+            }
         },
         [&](SyncScreen& screen) {
             auto* viewModel = screen.findChild<SyncViewModel*>();
@@ -214,6 +234,7 @@ void rowList(benchmark::State& state) {
         }
         return drawn;
     };
+    // The names stand for the record: they are made once, before.
     measure<RowList>(
         state,
         [] {
@@ -222,6 +243,7 @@ void rowList(benchmark::State& state) {
             list->show();
             return list;
         },
+        [] {},
         [&](RowList& list) {
             list.setRows(rowCount, makeRow,
                          varying

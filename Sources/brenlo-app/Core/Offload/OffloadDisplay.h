@@ -1,5 +1,6 @@
 #pragma once
 
+#include "brenlo-app/Core/ListRows.h"
 #include "brenlo-app/Core/StatusLine.h"
 
 #include <QString>
@@ -57,8 +58,8 @@ struct VerificationDisplay {
     bool verified = false;
     /// Files, size, drives and checksum.
     QStringList badges;
-    /// Each failed file's path and why it failed.
-    QStringList failedFiles;
+    /// Each failed file's path and why it failed, made as the list draws it.
+    ListRows<QString> failedFiles;
     /// The card's folders the scan could not open.
     QStringList unreadableFolders;
     /// Destinations that do not count as backups, and why.

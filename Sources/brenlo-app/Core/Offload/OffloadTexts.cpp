@@ -53,6 +53,10 @@ QStringList progressBadges(const DITKit::OffloadProgress& progress, std::size_t 
             count(drives, "drives")};
 }
 
+QString failedFile(const DITKit::OffloadResult& result, const DITKit::FileVerification& file) {
+    return QString::fromStdString(file.file.relativePath + " \u2014 " + result.problemOf(file));
+}
+
 QStringList resultBadges(const DITKit::OffloadResult& result) {
     return {count(result.files.size(), "files"), Format::bytes(result.totalBytes()),
             count(result.request.destinations.size(), "drives"),

@@ -26,6 +26,9 @@ QStringList scanBadges(const DITKit::SourceScanner::ScanResult& scan);
 /// "1/3 files", "999 B / 1000 B" and "2 drives".
 QStringList progressBadges(const DITKit::OffloadProgress& progress, std::size_t drives);
 
+/// A failed file's line: "CLIPS/A.mov — Shuttle B: could not open".
+QString failedFile(const DITKit::OffloadResult& result, const DITKit::FileVerification& file);
+
 /// "3 files", the size, "2 drives" and the checksum's name.
 QStringList resultBadges(const DITKit::OffloadResult& result);
 

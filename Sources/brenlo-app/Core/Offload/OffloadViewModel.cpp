@@ -20,6 +20,29 @@ using DITKit::CardFormatter;
 /// The 4 MiB chunk of every read and write of the offload.
 constexpr std::size_t copyBufferSize = 4 * 1024 * 1024;
 
+/// The files of a result that are not verified: the rows of its list.
+struct FailedFiles {
+    std::shared_ptr<const DITKit::OffloadResult> result;
+    /// Their places in `result->files`, in order.
+    std::vector<std::size_t> files;
+};
+
+ListRows<QString> failedFileRows(std::shared_ptr<const DITKit::OffloadResult> result) {
+    auto rows = std::make_shared<FailedFiles>();
+    for (std::size_t index = 0; index < result->files.size(); ++index) {
+        if (!result->files[index].verified()) {
+            rows->files.push_back(index);
+        }
+    }
+    rows->result = std::move(result);
+    const auto count = rows->files.size();
+    return {std::shared_ptr<const FailedFiles>(std::move(rows)), count,
+            [](const FailedFiles& failed, std::size_t row) {
+                return OffloadText::failedFile(*failed.result,
+                                               failed.result->files[failed.files[row]]);
+            }};
+}
+
 } // namespace
 
 DITKit::SourceScanner::ScanResult
@@ -134,10 +157,7 @@ ResultDisplay OffloadViewModel::resultDisplay() const {
     verification.verified = verdict.verified();
     verification.heading = verification.verified ? "All Files Verified" : "Verification Problems";
     verification.badges = OffloadText::resultBadges(*result_);
-    for (const auto& file : result_->failures()) {
-        verification.failedFiles << QString::fromStdString(file.file.relativePath + " \u2014 " +
-                                                           result_->problemOf(file));
-    }
+    verification.failedFiles = failedFiles_;
     for (const auto& folder : result_->unreadableFolders) {
         verification.unreadableFolders << QString::fromStdString(folder);
     }
@@ -192,6 +212,7 @@ int OffloadViewModel::percentComplete(const DITKit::OffloadProgress& progress) {
 void OffloadViewModel::beginRun(Stage stage) {
     progress_.reset();
     result_.reset();
+    failedFiles_ = {};
     gate_.reset();
     errorMessage_.reset();
     runCancelled_ = false;
@@ -304,15 +325,17 @@ void OffloadViewModel::start() {
                 send.send(OffloadFailure{error.what()});
             }
         },
-        [this](OffloadEvent event) { receive(event); }, {TaskKind::ordinary, cancelFlag_});
+        [this](OffloadEvent event) { receive(std::move(event)); },
+        {TaskKind::ordinary, cancelFlag_});
 }
 
-void OffloadViewModel::receive(const OffloadEvent& event) {
+void OffloadViewModel::receive(OffloadEvent event) {
     std::visit(DITKit::Overloaded{
                    [this](const DITKit::OffloadProgress& progress) { progress_ = progress; },
-                   [this](const DITKit::OffloadResult& result) {
-                       result_ = result;
-                       gate_ = engine_.formatter.gate(result, minimumCopies);
+                   [this](DITKit::OffloadResult& result) {
+                       result_ = std::make_shared<const DITKit::OffloadResult>(std::move(result));
+                       failedFiles_ = failedFileRows(result_);
+                       gate_ = engine_.formatter.gate(*result_, minimumCopies);
                        stage_ = Stage::finished;
                        checkErase();
                    },
@@ -343,7 +366,7 @@ void OffloadViewModel::saveReport() {
 
     saveReportInBackground(
         context_, this,
-        [result = *result_] { return DITKit::Report::offload(result, std::nullopt, std::nullopt); },
+        [result = result_] { return DITKit::Report::offload(*result, std::nullopt, std::nullopt); },
         *folder,
         [this, run = offloadRun_.token()](const StatusLine& status) {
             if (offloadRun_.isCurrent(run)) {

@@ -76,7 +76,7 @@ public:
     /// The latest progress record of the running offload.
     const std::optional<DITKit::OffloadProgress>& progress() const { return progress_; }
     /// The last offload that returned, and the erase gate computed from it.
-    const std::optional<DITKit::OffloadResult>& result() const { return result_; }
+    const std::shared_ptr<const DITKit::OffloadResult>& result() const { return result_; }
     const std::optional<DITKit::CardFormatter::FormatGate>& gate() const { return gate_; }
     /// Why the last offload ended without a result.
     const std::optional<QString>& errorMessage() const { return errorMessage_; }
@@ -157,7 +157,7 @@ private:
     void beginRun(Stage stage);
     /// Scans the card folder in the background; only the latest scan is shown.
     void scanCard(const std::filesystem::path& folder);
-    void receive(const OffloadEvent& event);
+    void receive(OffloadEvent event);
 
     AppContext context_;
     Engine engine_;
@@ -168,7 +168,9 @@ private:
     QString reelName_;
     DITKit::HashAlgorithm algorithm_ = DITKit::HashAlgorithm::xxhash64;
     std::optional<DITKit::OffloadProgress> progress_;
-    std::optional<DITKit::OffloadResult> result_;
+    std::shared_ptr<const DITKit::OffloadResult> result_;
+    /// The failed files of `result_`, the rows of its list.
+    ListRows<QString> failedFiles_;
     std::optional<DITKit::CardFormatter::FormatGate> gate_;
     std::optional<QString> errorMessage_;
     std::optional<StatusLine> formatStatus_;

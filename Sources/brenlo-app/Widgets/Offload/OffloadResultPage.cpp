@@ -132,6 +132,9 @@ void OffloadResultPage::refresh() {
     erase_->setVisible(display.erase.has_value());
     if (display.verification) {
         showVerification(*display.verification);
+    } else {
+        // The rows hold the result: a result gone is let go of here too.
+        showFailedFiles({});
     }
     if (display.erase) {
         showErase(*display.erase);
@@ -148,8 +151,8 @@ void OffloadResultPage::showVerification(const VerificationDisplay& verification
     for (std::size_t index = 0; index < badges_.size(); ++index) {
         badges_[index]->setText(verification.badges.value(static_cast<qsizetype>(index)));
     }
-    failedHeading_->setVisible(!verification.failedFiles.isEmpty());
-    failedList_->setVisible(!verification.failedFiles.isEmpty());
+    failedHeading_->setVisible(!verification.failedFiles.empty());
+    failedList_->setVisible(!verification.failedFiles.empty());
     showFailedFiles(verification.failedFiles);
     unreadableHeading_->setVisible(!verification.unreadableFolders.isEmpty());
     showList(unreadableList_, shownUnreadable_, verification.unreadableFolders,
@@ -182,14 +185,15 @@ void OffloadResultPage::showErase(const EraseDisplay& erase) {
     format_->setVisible(erase.offered);
 }
 
-void OffloadResultPage::showFailedFiles(const QStringList& files) {
+void OffloadResultPage::showFailedFiles(const ListRows<QString>& files) {
     if (files == shownFailed_) {
         return;
     }
     shownFailed_ = files;
     failedList_->setRows(static_cast<int>(shownFailed_.size()), [this](int row) {
         const DrawnLine line{{symbolPiece("xmark.circle.fill", FontRole::caption, ColorRole::red),
-                              textPiece(shownFailed_.at(row), FontRole::caption, ColorRole::red)}};
+                              textPiece(shownFailed_[static_cast<std::size_t>(row)],
+                                        FontRole::caption, ColorRole::red)}};
         return DrawnRow{{line}};
     });
 }

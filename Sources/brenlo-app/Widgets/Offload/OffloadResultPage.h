@@ -39,7 +39,7 @@ private:
     void refresh();
     void showVerification(const VerificationDisplay& verification);
     void showErase(const EraseDisplay& erase);
-    void showFailedFiles(const QStringList& files);
+    void showFailedFiles(const ListRows<QString>& files);
     /// Shows `items` in `list`, one label named `name` each.
     void showList(QVBoxLayout* list, QStringList& shown, const QStringList& items,
                   const char* name);
@@ -52,7 +52,7 @@ private:
     std::vector<SymbolLabel*> badges_;
     QLabel* failedHeading_;
     RowList* failedList_;
-    QStringList shownFailed_;
+    ListRows<QString> shownFailed_;
     QLabel* unreadableHeading_;
     QVBoxLayout* unreadableList_;
     QStringList shownUnreadable_;

@@ -268,6 +268,42 @@ TEST_F(OffloadResultTest, ThousandsOfFailedFilesAreRowsOfOneListOfBoundedHeight)
     EXPECT_EQ(last.row(), count - 1) << "the last file is reached";
 }
 
+// The rows are made from the result the view model holds: a report saved
+// meanwhile leaves the list where the user scrolled it, and a new offload
+// lets go of the result.
+TEST_F(OffloadResultTest, TheFailedFilesKeepTheirPlaceAndGoWithTheirResult) {
+    auto screen = finish({"every copy on the second drive failed",
+                          {"Shuttle A", "Shuttle B"},
+                          [](const auto& request) {
+                              auto result = verifiedResult(request, clips(500));
+                              for (auto& file : result.files) {
+                                  file.destinations[1] =
+                                      DITKit::DestinationResult::failed("could not open");
+                              }
+                              return result;
+                          }});
+    auto* page = resultPageOf(*screen);
+    auto* list = child<RowList>(*page, "failedFiles");
+    screen->grab();
+    auto* scrollBar = list->verticalScrollBar();
+    scrollBar->setValue(scrollBar->maximum());
+    const int scrolled = scrollBar->value();
+    ASSERT_GT(scrolled, 0);
+    platform.answerNextChooser({root / "Reports"});
+    QTest::mouseClick(child<QPushButton>(*page, "saveReportButton"), Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([&] { return child<QLabel>(*page, "reportStatus")->isVisible(); }));
+    EXPECT_EQ(scrollBar->value(), scrolled);
+    EXPECT_EQ(rowsOf(*page, "failedFiles").size(), 500);
+
+    ASSERT_TRUE(tasks.finishAll(std::chrono::seconds(10)));
+    const std::weak_ptr<const DITKit::OffloadResult> result = viewModelOf(*screen)->result();
+    ASSERT_FALSE(result.expired());
+    QTest::mouseClick(screen->topBarButton(), Qt::LeftButton);
+    EXPECT_EQ(stage(*screen), Stage::setup);
+    EXPECT_TRUE(result.expired()) << "neither the page nor its list keeps the old result";
+    EXPECT_TRUE(rowsOf(*page, "failedFiles").isEmpty());
+}
+
 TEST_F(OffloadResultTest, TheReportStatusStandsBesideItsButton) {
     auto screen = finish({"one drive", {"Shuttle A"}, [](const auto& request) {
                               return verifiedResult(request, clips(3));
