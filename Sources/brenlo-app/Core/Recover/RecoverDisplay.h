@@ -1,5 +1,7 @@
 #pragma once
 
+#include "brenlo-app/Core/ListRows.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -45,7 +47,8 @@ struct DiagnosisDisplay {
     /// Some clip can be repaired: the heading is orange and the "Repair"
     /// panel is shown.
     bool anyDamaged = false;
-    std::vector<ReportLine> reports;
+    /// One per scanned clip, made as the list draws it.
+    ListRows<ReportLine> reports;
     /// The reference clip's name, or what an empty pick means.
     QString reference;
     /// A clip needs a reference and none was found or picked.

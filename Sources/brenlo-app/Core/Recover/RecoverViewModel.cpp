@@ -124,9 +124,10 @@ ClipsDisplay RecoverViewModel::clipsDisplay() const {
     DiagnosisDisplay diagnosis;
     diagnosis.summary = RecoverText::diagnosisSummary(*scan_);
     diagnosis.anyDamaged = damaged > 0;
-    for (const auto& report : scan_->reports) {
-        diagnosis.reports.push_back(RecoverText::reportLine(report));
-    }
+    diagnosis.reports = {scan_, scan_->reports.size(),
+                         [](const DITKit::RecoveryScan& scan, std::size_t row) {
+                             return RecoverText::reportLine(scan.reports[row]);
+                         }};
     diagnosis.reference = RecoverText::referenceField(reference_);
     diagnosis.needsReference = needsReference();
     diagnosis.outputFolder = folderField(outputDir_, "No output folder");
@@ -273,7 +274,7 @@ void RecoverViewModel::runScan() {
                 return;
             }
             reference_ = automaticReference(result);
-            scan_ = std::move(result);
+            scan_ = std::make_shared<const DITKit::RecoveryScan>(std::move(result));
             stage_ = Stage::results;
             emit changed();
         });

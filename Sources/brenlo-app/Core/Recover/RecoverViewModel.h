@@ -13,6 +13,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -69,7 +70,7 @@ public:
     const std::optional<Path>& outputDir() const { return outputDir_; }
     const std::optional<Path>& reference() const { return reference_; }
     Stage stage() const { return stage_; }
-    const std::optional<DITKit::RecoveryScan>& scan() const { return scan_; }
+    const std::shared_ptr<const DITKit::RecoveryScan>& scan() const { return scan_; }
     const std::vector<DITKit::RepairOutcome>& outcomes() const { return outcomes_; }
     /// Clips handled so far in the current repair run, failed ones included.
     int repairDone() const { return repairDone_; }
@@ -135,7 +136,7 @@ private:
     std::optional<Path> outputDir_;
     std::optional<Path> reference_;
     Stage stage_ = Stage::setup;
-    std::optional<DITKit::RecoveryScan> scan_;
+    std::shared_ptr<const DITKit::RecoveryScan> scan_;
     std::vector<DITKit::RepairOutcome> outcomes_;
     int repairDone_ = 0;
     std::optional<Path> imageURL_;

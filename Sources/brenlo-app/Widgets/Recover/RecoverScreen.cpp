@@ -318,16 +318,14 @@ void RecoverScreen::refreshResults(const std::optional<DiagnosisDisplay>& diagno
     repair_->setVisible(diagnosis && diagnosis->anyDamaged);
     recovered_->setVisible(diagnosis && !diagnosis->outcomes.empty());
     if (!diagnosis) {
+        // The rows hold the scan: a scan gone is let go of here too.
+        showReports({});
         return;
     }
     diagnosis_->setHeading("Diagnosis", "waveform.path.ecg",
                            diagnosis->anyDamaged ? ColorRole::orange : ColorRole::green);
     summary_->setText(diagnosis->summary);
-    if (diagnosis->reports != shownReports_) {
-        shownReports_ = diagnosis->reports;
-        reportRows_->setRows(static_cast<int>(shownReports_.size()),
-                             [this](int row) { return reportRow(shownReports_.at(row)); });
-    }
+    showReports(diagnosis->reports);
 
     referencePath_->setText(diagnosis->reference);
     referenceWarning_->setVisible(diagnosis->needsReference);
@@ -342,6 +340,16 @@ void RecoverScreen::refreshResults(const std::optional<DiagnosisDisplay>& diagno
                            diagnosis->allSucceeded ? ColorRole::green : ColorRole::orange);
     showLines(outcomeRows_, shownOutcomes_, diagnosis->outcomes,
               [](const OutcomeLine& line) { return outcomeEntry(line, true); });
+}
+
+void RecoverScreen::showReports(const ListRows<ReportLine>& reports) {
+    if (reports == shownReports_) {
+        return;
+    }
+    shownReports_ = reports;
+    reportRows_->setRows(static_cast<int>(shownReports_.size()), [this](int row) {
+        return reportRow(shownReports_[static_cast<std::size_t>(row)]);
+    });
 }
 
 void RecoverScreen::refreshCarveSection(const CarveDisplay& carve) {

@@ -42,6 +42,9 @@ private:
     void buildCarveSection(PageColumn* page);
     void refresh();
     void refreshResults(const std::optional<DiagnosisDisplay>& diagnosis);
+    /// Lays the diagnosis list out again only for other rows, so a repair's
+    /// progress leaves it where the user scrolled it.
+    void showReports(const ListRows<ReportLine>& reports);
     void refreshCarveSection(const CarveDisplay& carve);
 
     RecoverViewModel* viewModel_;
@@ -52,7 +55,7 @@ private:
     Card* diagnosis_;
     SymbolLabel* summary_;
     RowList* reportRows_;
-    std::vector<ReportLine> shownReports_;
+    ListRows<ReportLine> shownReports_;
     Card* repair_;
     PathField* referencePath_;
     SymbolLabel* referenceWarning_;

@@ -84,6 +84,31 @@ TEST_F(RecoverScreenTest, TheListsShowEachClipAndOutcomeAndAreNotRemadeByProgres
     EXPECT_EQ(remade.count(), 0) << "an update with the same lines keeps the rows";
 }
 
+// The diagnosis rows are made from the scan the view model holds: "New Scan"
+// lets go of it in the page and its list too.
+TEST_F(RecoverScreenTest, ANewScanLetsGoOfTheDiagnosedCard) {
+    RecoverViewModel::Engine engine;
+    engine.scan = [](const fs::path&) {
+        return DITKit::RecoveryScan{{{"/card/A001.mov", 10, DITKit::ClipDiagnosis::healthy()}}};
+    };
+    RecoverScreen screen(AppContext{platform, tasks}, engine);
+    auto* viewModel = child<RecoverViewModel>(screen, "viewModel");
+    platform.answerNextChooser({"/card"});
+    viewModel->chooseCard();
+    child<QPushButton>(screen, "scanForDamage")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return viewModel->stage() == RecoverViewModel::Stage::results; }, 20000));
+    EXPECT_EQ(rowsOf(screen, "reportLines"), QStringList{"A001.mov  Healthy"});
+
+    ASSERT_TRUE(tasks.finishAll(10s));
+    const std::weak_ptr<const DITKit::RecoveryScan> scan = viewModel->scan();
+    ASSERT_FALSE(scan.expired());
+    screen.topBarButton()->click();
+    EXPECT_EQ(viewModel->stage(), RecoverViewModel::Stage::setup);
+    EXPECT_TRUE(scan.expired()) << "neither the page nor its list keeps the old scan";
+    EXPECT_TRUE(rowsOf(screen, "reportLines").isEmpty());
+}
+
 TEST_F(RecoverScreenTest, AnOutputFolderOnTheCardIsShownRefusedAndRepairWaits) {
     RecoverViewModel::Engine engine;
     engine.scan = [](const fs::path&) {
