@@ -13,6 +13,11 @@ QString text(const std::string& value) {
     return QString::fromStdString(value);
 }
 
+/// Takes beyond the best one overlap the clip.
+bool hasMoreTakes(const DITKit::SyncGroup& group) {
+    return group.audio.size() > 1;
+}
+
 /// "1 clip", "2 clips".
 QString clips(int count) {
     return QString::number(count) + (count == 1 ? " clip" : " clips");
@@ -53,7 +58,7 @@ bool isWellCovered(double coverage) {
 }
 
 std::optional<QString> moreTakes(const DITKit::SyncGroup& group) {
-    if (group.audio.size() < 2) {
+    if (!hasMoreTakes(group)) {
         return std::nullopt;
     }
     const auto more = group.audio.size() - 1;
@@ -70,7 +75,13 @@ SyncGroupLines groupLines(const DITKit::SyncGroup& group) {
     return lines;
 }
 
-SyncResultTexts results(const DITKit::SyncResult& result, const QString& folder) {
+int groupLineCount(const DITKit::SyncGroup& group) {
+    return group.best() && hasMoreTakes(group) ? 3 : 2;
+}
+
+SyncResultTexts results(const std::shared_ptr<const DITKit::SyncResult>& shared,
+                        const QString& folder) {
+    const auto& result = *shared;
     SyncResultTexts texts;
     texts.syncedCount = result.syncedCount();
     texts.groupedBadge = QString::number(result.groups.size()) + " clips · " +
@@ -83,9 +94,14 @@ SyncResultTexts results(const DITKit::SyncResult& result, const QString& folder)
                                   : QString("No camera clips were found in ")) +
                              folder + ".";
     }
-    for (const auto& group : result.groups) {
-        texts.groups.push_back(groupLines(group));
-    }
+    texts.groups = {shared, result.groups.size(),
+                    [](const DITKit::SyncResult& each, std::size_t row) {
+                        return groupLines(each.groups[row]);
+                    }};
+    texts.groupLineCounts = {shared, result.groups.size(),
+                             [](const DITKit::SyncResult& each, std::size_t row) {
+                                 return groupLineCount(each.groups[row]);
+                             }};
     for (std::size_t index = 0; index < result.unmatchedAudio.size() && index < shownUnmatched;
          ++index) {
         texts.unmatched << text(result.unmatchedAudio[index].name());

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DITKit/Sync/SyncResult.h"
+#include "brenlo-app/Core/ListRows.h"
 #include "brenlo-app/Core/StatusLine.h"
 #include "brenlo-app/Core/Sync/SyncedClipMux.h"
 
@@ -8,6 +9,7 @@
 #include <QStringList>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -51,7 +53,11 @@ struct SyncResultTexts {
     /// Shown as a warning when the folder held no camera clip: "No camera
     /// clips were found in Day 3.", or "No camera clips or sound files …".
     std::optional<QString> nothingFound;
-    std::vector<SyncGroupLines> groups;
+    /// One per camera clip, made as the list draws it.
+    ListRows<SyncGroupLines> groups;
+    /// How many lines each group's row shows, told without making them, so
+    /// that the list can measure every row: see `SyncText::groupLineCount`.
+    ListRows<int> groupLineCounts;
     /// The names of the first 20 sound files that matched nothing.
     QStringList unmatched;
     /// Whether any sound file matched nothing (the panel is shown).
@@ -83,8 +89,14 @@ std::optional<QString> moreTakes(const DITKit::SyncGroup& group);
 /// One group's lines.
 SyncGroupLines groupLines(const DITKit::SyncGroup& group);
 
-/// Everything the result panels show of `result`, the scan of `folder`.
-SyncResultTexts results(const DITKit::SyncResult& result, const QString& folder);
+/// The lines of the group's row: the clip's and the best match's (or that
+/// none matched), and the further takes' where there are.
+int groupLineCount(const DITKit::SyncGroup& group);
+
+/// Everything the result panels show of `result`, the scan of `folder`; the
+/// groups' rows share `result`.
+SyncResultTexts results(const std::shared_ptr<const DITKit::SyncResult>& result,
+                        const QString& folder);
 
 /// "Create 7 Synced Clips", "Create 1 Synced Clip".
 QString createButton(std::size_t syncedCount);

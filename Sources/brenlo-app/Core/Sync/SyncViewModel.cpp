@@ -173,8 +173,8 @@ void SyncViewModel::scan() {
         },
         [this, name = folderName(*mediaDir_)](std::optional<DITKit::SyncResult> result) {
             if (result) {
-                results_ = SyncText::results(*result, name);
-                result_ = std::move(result);
+                result_ = std::make_shared<const DITKit::SyncResult>(std::move(*result));
+                results_ = SyncText::results(result_, name);
                 stage_ = Stage::results;
             } else {
                 errorMessage_ = QString("Could not scan that folder.");

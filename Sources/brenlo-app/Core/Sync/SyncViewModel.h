@@ -108,7 +108,7 @@ private:
     std::optional<std::filesystem::path> mediaDir_;
     std::optional<std::filesystem::path> outputDir_;
     Stage stage_ = Stage::setup;
-    std::optional<DITKit::SyncResult> result_;
+    std::shared_ptr<const DITKit::SyncResult> result_;
     std::optional<SyncResultTexts> results_;
     std::optional<QString> errorMessage_;
     std::optional<StatusLine> muxStatus_;

@@ -101,10 +101,6 @@ DrawnRow groupRow(const SyncGroupLines& group) {
     return row;
 }
 
-int lineCountOf(const SyncGroupLines& group) {
-    return group.best && group.moreTakes ? 3 : 2;
-}
-
 } // namespace
 
 SyncScreen::SyncScreen(AppContext context, QWidget* parent)
@@ -271,23 +267,15 @@ void SyncScreen::refresh() {
 }
 
 void SyncScreen::showGroups(const SyncResultTexts& results) {
-    // Rows are made from the view model's result as they are drawn; a result
-    // that goes clears them first.
-    const auto groupAt = [this](int row) -> const SyncGroupLines* {
-        const auto& shown = viewModel_->results();
-        return shown && row < static_cast<int>(shown->groups.size())
-                   ? &shown->groups[static_cast<std::size_t>(row)]
-                   : nullptr;
-    };
+    // The rows share the result they are made from for as long as the list
+    // shows them; a result that goes clears them.
     groups_->setRows(
         static_cast<int>(results.groups.size()),
-        [groupAt](int row) {
-            const auto* group = groupAt(row);
-            return group ? groupRow(*group) : DrawnRow{};
+        [groups = results.groups](int row) {
+            return groupRow(groups[static_cast<std::size_t>(row)]);
         },
-        [groupAt](int row) {
-            const auto* group = groupAt(row);
-            return group ? lineCountOf(*group) : 0;
+        [counts = results.groupLineCounts](int row) {
+            return counts[static_cast<std::size_t>(row)];
         });
     for (const auto& name : results.unmatched) {
         unmatchedList_->addWidget(

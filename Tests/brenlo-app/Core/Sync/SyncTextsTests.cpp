@@ -24,6 +24,12 @@ SyncGroup groupOf(std::size_t matches) {
     return group;
 }
 
+/// The result panels of `result`, a scan of "Day 3".
+SyncResultTexts resultsOf(DITKit::SyncResult result) {
+    return SyncText::results(std::make_shared<const DITKit::SyncResult>(std::move(result)),
+                             "Day 3");
+}
+
 TEST(SyncTexts, MatchLine) {
     struct Case {
         double offset;
@@ -61,15 +67,14 @@ TEST(SyncTexts, CountsOfTakesClipsAndButtons) {
     EXPECT_EQ(SyncText::moreTakes(groupOf(2)), "+1 more take overlap");
     EXPECT_EQ(SyncText::moreTakes(groupOf(3)), "+2 more takes overlap");
 
-    const auto empty = SyncText::results({}, "Day 3");
+    const auto empty = resultsOf({});
     EXPECT_FALSE(empty.allSynced) << "no clips is no success";
     EXPECT_EQ(empty.nothingFound, "No camera clips or sound files were found in Day 3.");
     EXPECT_FALSE(empty.hasUnmatched);
     EXPECT_EQ(empty.createButton, "Create 0 Synced Clips");
     DITKit::SyncResult soundOnly;
     soundOnly.unmatchedAudio.push_back(sound({}, {}, {}));
-    EXPECT_EQ(SyncText::results(soundOnly, "Day 3").nothingFound,
-              "No camera clips were found in Day 3.");
+    EXPECT_EQ(resultsOf(soundOnly).nothingFound, "No camera clips were found in Day 3.");
 
     DITKit::SyncResult result;
     for (int i = 0; i < 10; ++i) {
@@ -79,12 +84,12 @@ TEST(SyncTexts, CountsOfTakesClipsAndButtons) {
         result.unmatchedAudio.push_back(sound({}, {}, {}));
         result.unmatchedAudio.back().url = "/day/U" + std::to_string(i) + ".WAV";
     }
-    const auto texts = SyncText::results(result, "Day 3");
+    const auto texts = resultsOf(result);
     EXPECT_EQ(texts.groupedBadge, "10 clips · 7 synced · 25 audio unmatched");
     EXPECT_FALSE(texts.allSynced);
     EXPECT_FALSE(texts.nothingFound);
     result.groups.resize(7);
-    EXPECT_TRUE(SyncText::results(result, "Day 3").allSynced);
+    EXPECT_TRUE(resultsOf(result).allSynced);
     EXPECT_EQ(texts.syncedCount, 7u);
     EXPECT_EQ(texts.createButton, "Create 7 Synced Clips");
     EXPECT_EQ(SyncText::createButton(1), "Create 1 Synced Clip");
@@ -132,6 +137,26 @@ TEST(SyncTexts, GroupLines) {
                               "+1 more take overlap"}));
     EXPECT_EQ(SyncText::groupLines(groupOf(0)),
               (SyncGroupLines{"A001.mov", "no TC", std::nullopt, std::nullopt}));
+}
+
+// The list sizes its rows by the counts alone, before any row is made: each
+// count is that of the lines the row shows.
+TEST(SyncTexts, EachGroupsLineCountIsThatOfItsRow) {
+    DITKit::SyncResult day;
+    for (std::size_t matches = 0; matches < 4; ++matches) {
+        day.groups.push_back(groupOf(matches));
+    }
+    const auto texts = resultsOf(day);
+    const int expected[]{2, 2, 3, 3};
+    ASSERT_EQ(texts.groups.size(), 4u);
+    ASSERT_EQ(texts.groupLineCounts.size(), 4u);
+    for (std::size_t row = 0; row < 4; ++row) {
+        const auto lines = texts.groups[row];
+        EXPECT_EQ(texts.groupLineCounts[row], expected[row]) << row << " matches";
+        EXPECT_EQ(texts.groupLineCounts[row], lines.best && lines.moreTakes ? 3 : 2)
+            << row << " matches";
+        EXPECT_EQ(texts.groups[row], lines) << "a row made again is the same";
+    }
 }
 
 } // namespace
