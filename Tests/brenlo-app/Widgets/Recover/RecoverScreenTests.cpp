@@ -22,6 +22,16 @@ struct RecoverScreenTest : testing::Test {
     BackgroundTasks tasks;
 
     void TearDown() override { EXPECT_TRUE(tasks.finishAll(10s)); }
+
+    /// Picks `card` and scans it through the screen's button, up to its results.
+    static void scan(RecoverScreen& screen, FakePlatformServices& platform, const fs::path& card) {
+        auto* viewModel = child<RecoverViewModel>(screen, "viewModel");
+        platform.answerNextChooser({card});
+        viewModel->chooseCard();
+        child<QPushButton>(screen, "scanForDamage")->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return viewModel->stage() == RecoverViewModel::Stage::results; }, 20000));
+    }
 };
 
 /// The texts of each line named `name`, its labels joined by " | ".
@@ -56,11 +66,7 @@ TEST_F(RecoverScreenTest, TheListsShowEachClipAndOutcomeAndAreNotRemadeByProgres
     };
     RecoverScreen screen(AppContext{platform, tasks}, engine);
     auto* viewModel = child<RecoverViewModel>(screen, "viewModel");
-    platform.answerNextChooser({"/card"});
-    viewModel->chooseCard();
-    child<QPushButton>(screen, "scanForDamage")->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return viewModel->stage() == RecoverViewModel::Stage::results; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(scan(screen, platform, "/card"));
     EXPECT_EQ(rowsOf(screen, "reportLines"),
               (QStringList{"A001.mov  Missing index (header never closed)", "A002.mov  Healthy",
                            "T01.wav  WAV sizes stale"}));
@@ -93,11 +99,7 @@ TEST_F(RecoverScreenTest, ANewScanLetsGoOfTheDiagnosedCard) {
     };
     RecoverScreen screen(AppContext{platform, tasks}, engine);
     auto* viewModel = child<RecoverViewModel>(screen, "viewModel");
-    platform.answerNextChooser({"/card"});
-    viewModel->chooseCard();
-    child<QPushButton>(screen, "scanForDamage")->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return viewModel->stage() == RecoverViewModel::Stage::results; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(scan(screen, platform, "/card"));
     EXPECT_EQ(rowsOf(screen, "reportLines"), QStringList{"A001.mov  Healthy"});
 
     ASSERT_TRUE(tasks.finishAll(10s));
@@ -119,11 +121,7 @@ TEST_F(RecoverScreenTest, AnOutputFolderOnTheCardIsShownRefusedAndRepairWaits) {
     fs::create_directories(root / "card");
     RecoverScreen screen(AppContext{platform, tasks}, engine);
     auto* viewModel = child<RecoverViewModel>(screen, "viewModel");
-    platform.answerNextChooser({root / "card"});
-    viewModel->chooseCard();
-    child<QPushButton>(screen, "scanForDamage")->click();
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return viewModel->stage() == RecoverViewModel::Stage::results; }, 20000));
+    ASSERT_NO_FATAL_FAILURE(scan(screen, platform, root / "card"));
     auto* refusal = child<SymbolLabel>(screen, "outputRefusal");
     auto* repair = child<QPushButton>(screen, "repair");
     ASSERT_TRUE(refusal && repair);
