@@ -1,26 +1,16 @@
 #include "DITKit/Models/UniqueOutputURL.h"
 
+#include "DITKit/Support/DirectoryEntry.h"
 #include "DITKit/Support/FileDescriptor.h"
 #include "DITKit/Support/FileSystemError.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
-#include <sys/stat.h>
 
 namespace DITKit {
-namespace {
-
-// lstat: a dangling link is taken too, so an output is never written through it.
-bool isTaken(const std::filesystem::path& path) {
-    struct stat info {};
-    return ::lstat(path.c_str(), &info) == 0;
-}
-
-} // namespace
-
 std::filesystem::path uniqueOutputURL(const std::filesystem::path& path) {
-    if (!isTaken(path)) {
+    if (!somethingStandsAt(path)) {
         return path;
     }
     const auto folder = path.parent_path();
@@ -28,7 +18,7 @@ std::filesystem::path uniqueOutputURL(const std::filesystem::path& path) {
     const std::string extension = path.extension().string();
     for (unsigned long n = 2;; ++n) {
         auto candidate = folder / (stem + " " + std::to_string(n) + extension);
-        if (!isTaken(candidate)) {
+        if (!somethingStandsAt(candidate)) {
             return candidate;
         }
     }

@@ -1,6 +1,7 @@
 #include "DITKit/Offload/DestinationDrive.h"
 
 #include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Support/DirectoryEntry.h"
 #include "DITKit/Support/FileSystemError.h"
 #include "DITKit/Support/FileWriting.h"
 #include "DITKit/Support/MountTable.h"
@@ -48,8 +49,7 @@ bool foldsLetterCase(const std::filesystem::path& folder) {
         return true;
     }
     ::close(fd);
-    struct stat properties {};
-    const bool folds = ::lstat((folder / upper).c_str(), &properties) == 0;
+    const bool folds = somethingStandsAt(folder / upper);
     ::unlink(probe.c_str());
     return folds;
 }

@@ -2,20 +2,10 @@
 
 #include "DITKit/HashList/MHLWriter.h"
 #include "DITKit/Offload/OffloadError.h"
+#include "DITKit/Support/DirectoryEntry.h"
 #include "DITKit/Support/NameComparison.h"
 
-#include <sys/stat.h>
-
 namespace DITKit {
-namespace {
-
-bool somethingStandsAt(const std::filesystem::path& path) {
-    struct stat properties {};
-    return ::lstat(path.c_str(), &properties) == 0;
-}
-
-} // namespace
-
 void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan, const std::string& reelName) {
     // Letter case is ignored whatever the drives: on those that ignore it the
     // two names are one file, and this refusal comes before any drive is
