@@ -21,7 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::int64_t bytesPerFrame = data[0] % 9; // 0: no sound
     const std::string_view payload(reinterpret_cast<const char*>(data) + 1, size - 1);
-    const auto index = DITKit::MoovRebuilder::indexMdat(DITKit::MdatBytes(payload), bytesPerFrame);
+    const auto index =
+        DITKit::MoovRebuilder::indexMdat(DITKit::MdatBytes(payload), bytesPerFrame, 0);
 
     std::vector<DITKit::MoovRebuilder::Sample> entries = index.videoSamples;
     for (const auto& chunk : index.audioChunks) {

@@ -74,7 +74,8 @@ std::optional<MoovRebuilder::MdatIndex> framesFrom(const FileReader& image, std:
                                                    std::int64_t total,
                                                    std::int64_t bytesPerAudioFrame) {
     try {
-        return MoovRebuilder::indexMdat(MdatBytes(image, start, total - start), bytesPerAudioFrame);
+        return MoovRebuilder::indexMdat(MdatBytes(image, start, total - start), bytesPerAudioFrame,
+                                        0);
     } catch (const std::runtime_error&) {
         return std::nullopt;
     }

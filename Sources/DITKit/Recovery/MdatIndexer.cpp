@@ -140,7 +140,8 @@ private:
 } // namespace
 
 MoovRebuilder::MdatIndex MoovRebuilder::indexMdat(const MdatBytes& payload,
-                                                  std::int64_t bytesPerAudioFrame) {
+                                                  std::int64_t bytesPerAudioFrame,
+                                                  std::int64_t leadingOtherBytes) {
     const FrameFinder finder(payload);
     const std::int64_t n = payload.size();
     MdatIndex index;
@@ -181,7 +182,8 @@ MoovRebuilder::MdatIndex MoovRebuilder::indexMdat(const MdatBytes& payload,
             // whatever the card held before, or the next clip.
             break;
         }
-        addSound(pos, next.offset - pos);
+        const std::int64_t other = pos == 0 ? std::min(leadingOtherBytes, next.offset) : 0;
+        addSound(pos + other, next.offset - pos - other);
         if (next.stop == FrameFinder::Stop::cutFrame) {
             break; // the cut frame's bytes are not sound
         }

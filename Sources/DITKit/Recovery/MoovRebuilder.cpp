@@ -248,6 +248,26 @@ std::optional<std::string> wholeBox(const FileReader& file, const MP4Scan::TopLe
     return bytes;
 }
 
+/// The bytes at the start of the reference's media data that hold the first
+/// sample of a track that is neither picture nor sound: writers put the
+/// timecode track's one sample there, before the first frame. The same
+/// camera puts it in the same place in the damaged clip, where it must not
+/// be taken for sound.
+std::int64_t leadingOtherTrackBytes(const std::vector<MoovRebuilder::TrackInfo>& tracks,
+                                    const MP4Scan::TopLevel& referenceWalk) {
+    const TopLevelBox* mdat = firstBox(referenceWalk, "mdat");
+    if (mdat == nullptr) {
+        return 0;
+    }
+    for (const auto& track : tracks) {
+        if (track.kind != "vide" && track.kind != "soun" && track.bytesPerFrame > 0 &&
+            firstSampleOffset(*track.trak) == mdat->payloadOffset()) {
+            return track.bytesPerFrame;
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 const std::set<std::string>& MoovRebuilder::proResTypes() {
@@ -353,7 +373,8 @@ MoovRebuilder::Stats MoovRebuilder::rebuild(const std::filesystem::path& damaged
     const FileReader damagedFile = openOrNotFound(damaged);
     const MdatBytes payload(damagedFile, payloadStart,
                             std::min(payloadLength, damagedFile.size() - payloadStart));
-    const MdatIndex index = indexMdat(payload, audio != nullptr ? audio->bytesPerFrame : 0);
+    const MdatIndex index = indexMdat(payload, audio != nullptr ? audio->bytesPerFrame : 0,
+                                      leadingOtherTrackBytes(tracks, referenceWalk));
     if (index.videoSamples.empty()) {
         // Say which codec the clip holds, where it says so, rather than
         // that it holds nothing.

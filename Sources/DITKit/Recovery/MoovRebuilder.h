@@ -77,8 +77,11 @@ public:
     /// One TrackInfo per usable trak of a parsed moov, in box order.
     static std::vector<TrackInfo> describe(const MP4Box& moov);
 
-    /// Finds the ProRes frames and the sound between them.
-    static MdatIndex indexMdat(const MdatBytes& payload, std::int64_t bytesPerAudioFrame);
+    /// Finds the ProRes frames and the sound between them. The first
+    /// `leadingOtherBytes` of the payload belong to another track (a
+    /// timecode sample written before the first frame) and are never sound.
+    static MdatIndex indexMdat(const MdatBytes& payload, std::int64_t bytesPerAudioFrame,
+                               std::int64_t leadingOtherBytes);
 };
 
 } // namespace DITKit

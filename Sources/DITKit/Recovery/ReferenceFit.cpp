@@ -38,7 +38,8 @@ std::string frameRateText(int code) {
     return code > 0 && code < int(rates.size()) ? std::string(rates[std::size_t(code)]) : "";
 }
 
-/// Where the first sample of a track lies in its file, from its chunk offsets.
+} // namespace
+
 std::optional<std::int64_t> firstSampleOffset(const MP4Box& trak) {
     const auto stbl = trak.first({"mdia", "minf", "stbl"});
     if (!stbl) {
@@ -56,6 +57,8 @@ std::optional<std::int64_t> firstSampleOffset(const MP4Box& trak) {
     }
     return std::nullopt;
 }
+
+namespace {
 
 /// The reference's picture from its first frame, else from its sample
 /// entry; absent when neither says its size.

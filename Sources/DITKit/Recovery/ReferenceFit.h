@@ -30,6 +30,9 @@ struct ProResPicture {
     bool fits(const ProResPicture& other) const noexcept;
 };
 
+/// Where the first sample of a track lies in its file, from its chunk offsets.
+std::optional<std::int64_t> firstSampleOffset(const MP4Box& trak);
+
 /// Checks, before a rebuild, that the reference was recorded like the
 /// damaged clip: its picture (size, interlacing, frame rate where both
 /// headers name one) and its sound (bytes of sound per

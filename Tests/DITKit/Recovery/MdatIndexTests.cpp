@@ -11,7 +11,7 @@ using Sample = MoovRebuilder::Sample;
 namespace {
 
 Index indexOf(const std::string& payload, std::int64_t bytesPerFrame) {
-    return MoovRebuilder::indexMdat(MdatBytes(payload), bytesPerFrame);
+    return MoovRebuilder::indexMdat(MdatBytes(payload), bytesPerFrame, 0);
 }
 
 } // namespace

@@ -253,3 +253,42 @@ TEST(MoovRebuilder, KeepsThePictureAndSoundTracksOfTheReferenceAndRegeneratesThe
     EXPECT_EQ(payloadText(soundTables->first({"stsz"})), zero + be32(4) + be32(5));
     EXPECT_EQ(payloadText(soundTables->first({"co64"})), zero + be32(2) + be64(16) + be64(16 + 50));
 }
+
+TEST(MoovRebuilder, TheTimecodeSampleBeforeTheFirstFrameIsNotTakenForSound) {
+    // ffmpeg writes a clip's timecode sample (4 bytes) first in its media
+    // data, the size of one frame of 16-bit stereo sound.
+    TestSupport::TemporaryFolder folder;
+    const auto record = [&](const fs::path& path, const char* seed, const char* timecode) {
+        MediaFixtures::ffmpeg(
+            {"-f",         "lavfi",
+             "-i",         "testsrc2=size=320x240:rate=25",
+             "-f",         "lavfi",
+             "-i",         std::string("anoisesrc=sample_rate=48000:seed=") + seed,
+             "-t",         "2",
+             "-c:v",       "prores_ks",
+             "-profile:v", "0",
+             "-c:a",       "pcm_s16le",
+             "-ac",        "2",
+             "-timecode",  timecode,
+             path.string()});
+    };
+    record(folder / "whole.mov", "5", "02:00:00:00");
+    record(folder / "reference.mov", "9", "02:10:00:00");
+    MediaFixtures::copyPrefix(folder / "whole.mov", folder / "damaged.mov",
+                              MediaFixtures::topLevelOffset(folder / "whole.mov", "moov"));
+
+    const auto stats = MoovRebuilder().rebuild(folder / "damaged.mov", folder / "reference.mov",
+                                               folder / "out.mov");
+    EXPECT_EQ(stats.videoFrames, 50);
+
+    const auto sound = [&](const fs::path& clip) {
+        const fs::path pcm = folder / (clip.stem().string() + ".pcm");
+        MediaFixtures::ffmpeg({"-i", clip.string(), "-map", "0:a", "-f", "s16le", pcm.string()});
+        return TestSupport::readFile(pcm);
+    };
+    const std::string recorded = sound(folder / "whole.mov");
+    const std::string recovered = sound(folder / "out.mov");
+    ASSERT_GT(recovered.size(), recorded.size() * 9 / 10);
+    EXPECT_TRUE(recovered == recorded.substr(0, recovered.size()))
+        << "the recovered sound is the recorded sound, sample for sample, from its first sample";
+}
