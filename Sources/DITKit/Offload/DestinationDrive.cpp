@@ -189,6 +189,15 @@ void DestinationDrive::flushToDrive() const {
     for (const auto& folder : reelFolders_) {
         syncFolder(folder);
     }
+    // A file-system flush does not reach a FUSE daemon either for the
+    // folders the copies went into: each is flushed on its own.
+    if (readBack_.isFuse()) {
+        for (const auto& folder : copyFolders_) {
+            if (!folder.empty()) {
+                syncFolder(reelFolder_ / folder);
+            }
+        }
+    }
 }
 
 } // namespace DITKit

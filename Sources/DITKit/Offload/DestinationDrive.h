@@ -93,8 +93,9 @@ public:
     /// Puts everything written to the drive on the drive: one flush of its
     /// whole file system, folders and inodes included (which also empties
     /// the drive's write cache), then the reel's folders from the reel
-    /// folder's own entry in the destination down, for the FUSE file systems
-    /// whose daemon a file-system flush does not reach. A copy is read back
+    /// folder's own entry in the destination down and, on a FUSE drive, the
+    /// folders the copies went into, for the FUSE file systems whose daemon
+    /// a file-system flush does not reach. A copy is read back
     /// from the drive before this, but only this makes it survive a power
     /// cut. Throws FileSystemError.
     void flushToDrive() const;
