@@ -6,6 +6,29 @@
 #include "DITKit/Support/NameComparison.h"
 
 namespace DITKit {
+namespace {
+
+/// Two destinations' reel folders are one folder: one file, or on a drive
+/// that ignores letter case one path spelt in two cases (through FUSE each
+/// spelling has an inode of its own).
+bool isOneFolder(const DestinationDrive& a, const DestinationDrive& b) {
+    if (SourceGuard::isSameFile(a.reelFolder(), b.reelFolder())) {
+        return true;
+    }
+    if (a.device() != b.device() || !a.names().ignoresLetterCase()) {
+        return false;
+    }
+    std::error_code error;
+    const auto first = std::filesystem::canonical(a.reelFolder(), error);
+    if (error) {
+        return false;
+    }
+    const auto second = std::filesystem::canonical(b.reelFolder(), error);
+    return !error && a.names().same(first.native(), second.native());
+}
+
+} // namespace
+
 void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan, const std::string& reelName) {
     // Letter case is ignored whatever the drives: on those that ignore it the
     // two names are one file, and this refusal comes before any drive is
@@ -40,18 +63,23 @@ std::vector<DestinationDrive> prepareDestinations(const OffloadRequest& request,
     for (const auto& destination : request.destinations) {
         drives.emplace_back(destination, request.reelName);
     }
-    for (std::size_t k = 1; k < drives.size(); ++k) {
-        for (std::size_t earlier = 0; earlier < k; ++earlier) {
-            if (SourceGuard::isSameFile(drives[k].reelFolder(), drives[earlier].reelFolder())) {
-                throw OffloadError::duplicateDestination(request.destinations[k]);
+    const auto refuseOneFolderTwice = [&] {
+        for (std::size_t k = 1; k < drives.size(); ++k) {
+            for (std::size_t earlier = 0; earlier < k; ++earlier) {
+                if (isOneFolder(drives[earlier], drives[k])) {
+                    throw OffloadError::duplicateDestination(request.destinations[k]);
+                }
             }
         }
-    }
+    };
+    refuseOneFolderTwice();
     for (auto& drive : drives) {
         drive.claim();
     }
-    // A run that held a reel folder until now may have finished it.
+    // A run that held a reel folder until now may have finished it; and only
+    // the claims tell which drives ignore letter case.
     refuseAFinishedOffload();
+    refuseOneFolderTwice();
     return drives;
 }
 

@@ -18,7 +18,8 @@ void refuseTheCardsOwnHashList(const SourceScanner::ScanResult& scan, const std:
 
 /// Refuses, before anything is created, a destination whose reel folder
 /// would be on the card, or that holds a finished offload of this reel;
-/// then makes every reel folder, refuses two that are one folder, and takes
+/// then makes every reel folder, refuses two that are one folder (on a drive
+/// that ignores letter case, also two spellings of one path), and takes
 /// every reel folder for this run (refused where another run holds one).
 /// Returns the destinations' drives in request order, holding their reel
 /// folders while they last.

@@ -146,3 +146,21 @@ TEST_F(FuseDriveTest, OnExfatNamesThatDifferInCaseCollideAndTimesAreKept) {
     EXPECT_EQ(readFile(exfat / "A001/A001.MOV"), "upper-case clip");
     EXPECT_EQ(OffloadTesting::modificationTimeOf(exfat / "A001/B001.MOV").seconds, 1600000000);
 }
+
+// On exFAT "backup" and "BACKUP" are one folder, yet through FUSE the two
+// names have inodes of their own: the run must still see one folder named
+// twice, not two backups that each verify the one copy.
+TEST_F(FuseDriveTest, RefusesTwoDestinationsThatAreOneFolderInAnotherLetterCase) {
+    if (!mountExfat()) {
+        GTEST_SKIP() << whyNot;
+    }
+    writeFile(card() / "clip.mov", "frames");
+    const auto sameFolder = drive->mountPoint() / "BACKUP";
+
+    const auto error = runFailing(request({exfat, sameFolder}));
+
+    EXPECT_EQ(error.kind(), OffloadError::Case::duplicateDestination);
+    EXPECT_EQ(std::string(error.what()),
+              "Destination is the same folder as another destination: " + sameFolder.string());
+    EXPECT_FALSE(std::filesystem::exists(exfat / "A001/clip.mov"));
+}
