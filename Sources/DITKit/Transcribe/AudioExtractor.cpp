@@ -8,6 +8,7 @@
 #include "DITKit/Transcribe/TranscribeError.h"
 
 #include <algorithm>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,16 @@ namespace {
 /// The tail of ffmpeg's standard error that an extraction error carries.
 constexpr std::size_t errorTailCharacters = 500;
 
-/// Standard output as text; standard error is not read. The exit status is
-/// not looked at: the probes judge by what was printed.
-std::string run(const std::filesystem::path& tool, std::vector<std::string> arguments) {
+/// What ffprobe prints for `selection` about `file`, one answer to a line and
+/// without keys; standard error is not read. The exit status is not looked
+/// at: the probes judge by what was printed.
+std::string ask(const std::filesystem::path& ffprobe, const std::filesystem::path& file,
+                std::initializer_list<std::string> selection) {
     ProcessRequest request;
-    request.executable = tool;
-    request.arguments = std::move(arguments);
+    request.executable = ffprobe;
+    request.arguments = {"-v", "error"};
+    request.arguments.insert(request.arguments.end(), selection);
+    request.arguments.insert(request.arguments.end(), {"-of", "default=nk=1:nw=1", file.string()});
     request.standardOutput = ProcessOutput::capture();
     return utf8TextOrEmpty(runProcess(request).standardOutput);
 }
@@ -142,24 +147,19 @@ AudioExtractor::ClipInfo AudioExtractor::probe(const std::filesystem::path& clip
     if (!ffprobe) {
         throw TranscribeError::ffmpegNotFound();
     }
-    const auto ask = [&](std::vector<std::string> selection) {
-        std::vector<std::string> arguments{"-v", "error"};
-        arguments.insert(arguments.end(), selection.begin(), selection.end());
-        arguments.insert(arguments.end(), {"-of", "default=nk=1:nw=1", clip.string()});
-        return run(*ffprobe, std::move(arguments));
-    };
     const auto trimmed = [](const std::string& text) {
         return std::string(trimmedWhitespace(text));
     };
 
     ClipInfo info;
-    auto rate = trimmed(ask({"-select_streams", "v:0", "-show_entries", "stream=r_frame_rate"}));
+    auto rate = trimmed(
+        ask(*ffprobe, clip, {"-select_streams", "v:0", "-show_entries", "stream=r_frame_rate"}));
     info.frameRate = FrameRate::fromFFmpeg(rate.empty() ? "24" : rate);
 
-    auto timecode =
-        trimmed(ask({"-select_streams", "v:0", "-show_entries", "stream_tags=timecode"}));
+    auto timecode = trimmed(
+        ask(*ffprobe, clip, {"-select_streams", "v:0", "-show_entries", "stream_tags=timecode"}));
     if (timecode.empty()) {
-        timecode = trimmed(ask({"-show_entries", "format_tags=timecode"}));
+        timecode = trimmed(ask(*ffprobe, clip, {"-show_entries", "format_tags=timecode"}));
     }
     if (!timecode.empty()) {
         info.startTimecode = Timecode::parse(timecode, info.frameRate);
@@ -176,8 +176,7 @@ std::vector<std::int64_t> AudioExtractor::streamChannels(const std::filesystem::
     }
     // One line per audio stream, as ffprobe can read them.
     const auto output =
-        run(*ffprobe, {"-v", "error", "-select_streams", "a", "-show_entries", "stream=channels",
-                       "-of", "default=nk=1:nw=1", file.string()});
+        ask(*ffprobe, file, {"-select_streams", "a", "-show_entries", "stream=channels"});
     std::vector<std::int64_t> channels;
     for (const auto line : nonEmptyLines(output)) {
         channels.push_back(parseInt64(trimmedWhitespace(line)).value_or(0));
