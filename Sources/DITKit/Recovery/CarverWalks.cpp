@@ -220,7 +220,9 @@ std::optional<CardCarver::Finding> walkWave(const FileReader& image, std::int64_
     if (sizedRiff) {
         end = std::max(end, start + 8 + chunks->riffSize);
     }
-    return finding(FindingKind::wave, start, std::min(end, total) - start, sizedData);
+    // Sizes that run past the image's end say the card cut the sound off.
+    return finding(FindingKind::wave, start, std::min(end, total) - start,
+                   sizedData && end <= total);
 }
 
 std::optional<CardCarver::Finding> walkProResRun(const FileReader& image, std::int64_t start,

@@ -324,6 +324,28 @@ TEST(CardCarver, AWAVWhoseSizesWereNeverWrittenEndsAtTheNextClip) {
     EXPECT_EQ(bytesOf(*picture.output), movie);
 }
 
+TEST(CardCarver, AClipThatRunsPastTheImagesEndIsIncomplete) {
+    TestSupport::TemporaryFolder folder;
+    const Clips clips(folder);
+    const struct {
+        const char* name;
+        const char* image;
+        FindingKind kind;
+        std::string bytes;
+    } cases[] = {
+        {"a movie", "movie.img", FindingKind::movie, bytesOf(clips.movie)},
+        {"a WAV whose sizes are written", "wave.img", FindingKind::wave, bytesOf(clips.wave)},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        const std::int64_t kept = std::int64_t(each.bytes.size()) / 2;
+        const CardImage image(folder / each.image, 4 * MiB);
+        image.place(4 * MiB - kept, each.bytes.substr(0, std::size_t(kept)));
+        EXPECT_EQ(scanned(image.path()),
+                  (std::vector<Finding>{{each.kind, 4 * MiB - kept, kept, false}}));
+    }
+}
+
 TEST(CardCarver, ExtractedClipsArePlayableAndDamagedOnesAreRepaired) {
     TestSupport::TemporaryFolder folder;
     const Clips clips(folder);
