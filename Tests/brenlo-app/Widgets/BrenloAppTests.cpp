@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -85,6 +86,12 @@ TEST(BrenloApp, ToolsKeepTheirExitStatusWhenTheLauncherIgnoredChildSignals) {
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
 }
+
+/// Runs `run` when it goes out of scope.
+struct AtScopeEnd {
+    std::function<void()> run;
+    ~AtScopeEnd() { run(); }
+};
 
 /// ffmpeg as a long clip keeps it busy: it notes its process and waits.
 constexpr const char* lingeringFFmpeg = R"(echo $$ > "${0%/*}/ffmpeg.pid.part"
@@ -168,6 +175,17 @@ TEST(BrenloApp, EndedBySignalDuringABatchItStopsFFmpegAndWaitsForIt) {
 
         int status = 0;
         bool ended = false;
+        // Whatever ends this round, a failed assertion included, neither the
+        // program nor its ffmpeg outlives it.
+        const AtScopeEnd cleanUp{[&] {
+            if (!ended) {
+                ::kill(program, SIGKILL);
+                ::waitpid(program, &status, 0);
+            }
+            if (const auto ffmpeg = pidIn(folder / "ffmpeg.pid"); ffmpeg > 0 && isRunning(ffmpeg)) {
+                ::kill(ffmpeg, SIGKILL);
+            }
+        }};
         const auto waitForEnd = [&](std::chrono::seconds limit) {
             for (auto waited = 0ms; !ended && waited < limit; waited += 20ms) {
                 ended = ::waitpid(program, &status, WNOHANG) == program;
@@ -194,9 +212,6 @@ TEST(BrenloApp, EndedBySignalDuringABatchItStopsFFmpegAndWaitsForIt) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
             << "ended by the signal itself, or failed: status " << status;
         EXPECT_FALSE(isRunning(ffmpeg)) << "ffmpeg left behind";
-        if (isRunning(ffmpeg)) {
-            ::kill(ffmpeg, SIGKILL);
-        }
     }
 }
 
