@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -78,10 +79,13 @@ void paired(benchmark::State& state, const std::string& name, const fs::path& cl
 int main(int argc, char** argv) {
     if ((argc == 4 || argc == 5) && std::string_view(argv[1]) == "--once") {
         auto preset = DITKit::TranscodePreset::proRes422HQ;
-        for (const auto& each : DITKit::TranscodePreset::all()) {
-            if (argc == 5 && each.id == argv[4]) {
-                preset = each;
-            }
+        if (argc == 5) {
+            const auto& all = DITKit::TranscodePreset::all();
+            const auto named = std::find_if(all.begin(), all.end(),
+                                            [&](const auto& each) { return each.id == argv[4]; });
+            // A mistyped id must not time another preset in its place.
+            check(named != all.end(), std::string("no preset ") + argv[4]);
+            preset = *named;
         }
         const DITKit::TranscodeRequest request{argv[2], argv[3], preset, std::nullopt,
                                                std::nullopt};
